@@ -1,0 +1,53 @@
+// The picture service: decoding the carried JPEG pictures and saving a held picture as a BMP file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+namespace tk {
+
+// Decoded pixels, top row first, three bytes a pixel in the order red, green, blue.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// What a picture box holds. A carried JPEG is kept encoded (the bytes live in the binary) and is
+// decoded when it is drawn or saved, so a hidden holder costs no pixel memory.
+class Picture {
+public:
+    Picture() = default;
+    static Picture from_jpeg(std::span<const std::uint8_t> jpeg);  // bytes must outlive it
+    static Picture from_image(Image image);
+
+    bool empty() const { return std::holds_alternative<std::monostate>(source_); }
+    // Decodes (or copies) the pixels; an error text for a corrupt or truncated JPEG.
+    std::optional<Image> decode(std::string* error = nullptr) const;
+    // Size without decoding the pixels; 0 x 0 when empty or unreadable.
+    int width() const;
+    int height() const;
+
+private:
+    std::variant<std::monostate, std::span<const std::uint8_t>, Image> source_;
+};
+
+// Baseline and progressive JPEG through libjpeg-turbo. Never crashes on bad data.
+std::optional<Image> decode_jpeg(std::span<const std::uint8_t> jpeg, std::string* error = nullptr);
+
+// The one image of a 24-bit ICO file (its AND mask is not needed: the icon is opaque).
+std::optional<Image> decode_ico(std::span<const std::uint8_t> ico, std::string* error = nullptr);
+
+// An uncompressed 24-bit bottom-up BMP: 14-byte file header, 40-byte information header, pixels
+// from byte 54, rows padded to four bytes.
+std::vector<std::uint8_t> encode_bmp(const Image& image);
+
+// Saves the picture's pixels as a BMP file. The file is created without following a link at path.
+std::error_code SavePicture(const Picture& picture, const std::string& path);
+
+}  // namespace tk

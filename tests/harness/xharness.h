@@ -1,0 +1,129 @@
+// The X test harness: a private Xvfb per test program, windows found by title, XTest input,
+// screenshots and waits with a deadline.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace xh {
+
+struct XvfbOptions {
+    int width = 1024;
+    int height = 768;
+    bool glx = true;  // false: the server runs without the GLX extension
+    int dpi = 96;     // published as the Xft.dpi resource
+};
+
+// A private X server, started with -displayfd so parallel test programs never clash.
+class Xvfb {
+public:
+    explicit Xvfb(XvfbOptions options = {});
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    const std::string& name() const { return name_; }  // ":12"
+    Display* display() const { return display_; }     // the harness's own connection
+    int width() const { return options_.width; }
+    int height() const { return options_.height; }
+    // Sets DISPLAY in this process's environment, for code under test that runs in-process.
+    void export_display() const;
+
+private:
+    XvfbOptions options_;
+    pid_t pid_ = -1;
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+// openbox on the given server, until destroyed; the constructor waits for it to manage windows.
+class WindowManager {
+public:
+    explicit WindowManager(const Xvfb& server);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A child process with DISPLAY set to the server; stdout and stderr go to the test's own.
+class Process {
+public:
+    Process(const Xvfb& server, std::vector<std::string> argv,
+            std::map<std::string, std::string> extra_env = {});
+    ~Process();  // kills it when still running
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    // The exit status (a signal as 128 + signal number) once it ended within the timeout.
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout);
+    void kill_now();
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Polls cond every few milliseconds until it holds or the timeout passes; XSync's nothing itself.
+bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds timeout);
+
+// Top-level windows of every client, mapped or not, also inside window-manager frames.
+std::vector<Window> top_level_windows(Display* dpy);
+// The first top-level window whose whole title (_NET_WM_NAME or WM_NAME) equals title, or 0.
+Window find_window(Display* dpy, const std::string& title);
+Window wait_for_window(Display* dpy, const std::string& title, std::chrono::milliseconds timeout);
+std::string window_title(Display* dpy, Window w);
+
+struct Geometry {
+    int x = 0, y = 0;  // relative to the root window
+    int width = 0, height = 0;
+    bool mapped = false;
+    bool viewable = false;
+};
+Geometry geometry(Display* dpy, Window w);
+// Atom names held in a property of type ATOM (e.g. _NET_WM_STATE), empty when absent.
+std::vector<std::string> atom_list_property(Display* dpy, Window w, const char* property);
+std::vector<Window> children(Display* dpy, Window w);
+Window parent(Display* dpy, Window w);
+
+// Input through XTest, as a person would give it.
+void key_tap(Display* dpy, const char* keysym_name, const std::vector<const char*>& modifiers = {});
+void key_down(Display* dpy, const char* keysym_name);
+void key_up(Display* dpy, const char* keysym_name);
+void type_text(Display* dpy, const std::string& ascii);  // letters, digits, punctuation
+void pointer_move(Display* dpy, int x, int y);            // root coordinates
+void button_click(Display* dpy, unsigned button);         // 1 left, 4 wheel away, 5 wheel toward
+struct Point {
+    int x = 0, y = 0;
+};
+Point pointer_position(Display* dpy);
+
+// Pixels as 0xRRGGBB, top row first.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+// The root window (or the given window), as the screen shows it.
+Shot screenshot(Display* dpy, Window w = 0);
+bool save_png(const Shot& shot, const std::string& path);
+
+inline int red(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
+inline int green(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
+inline int blue(std::uint32_t p) { return static_cast<int>(p & 0xFF); }
+
+}  // namespace xh
