@@ -1,0 +1,187 @@
+// Files and folders on POSIX calls; every failure comes back as an error code.
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tk::files {
+namespace {
+
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
+
+std::error_code status(int rc) {
+    return rc == 0 ? std::error_code{} : last_error();
+}
+
+// An XDG variable counts only when set to an absolute path.
+std::string absolute_env(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/') {
+        return {};
+    }
+    return value;
+}
+
+std::string home() {
+    std::string dir = absolute_env("HOME");
+    if (dir.empty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+            dir = pw->pw_dir;
+        }
+    }
+    return dir;
+}
+
+std::string without_trailing_slashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+std::string private_root() {
+    std::string root = absolute_env("XDG_RUNTIME_DIR");
+    if (root.empty()) {
+        root = absolute_env("XDG_CACHE_HOME");
+    }
+    if (root.empty()) {
+        const std::string dir = home();
+        if (dir.empty()) {
+            return {};
+        }
+        root = dir + "/.cache";
+    }
+    root = without_trailing_slashes(root);
+    ::mkdir(root.c_str(), 0700);  // already there in the usual case
+    return root;
+}
+
+std::error_code Kill(const std::string& path) {
+    return status(::unlink(path.c_str()));
+}
+
+std::error_code RmDir(const std::string& path) {
+    return status(::rmdir(path.c_str()));
+}
+
+std::error_code MkDir(const std::string& path) {
+    return status(::mkdir(path.c_str(), 0700));
+}
+
+std::error_code FileCopy(const std::string& source, const std::string& target) {
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat from {};
+    if (in.get() < 0 || ::fstat(in.get(), &from) != 0) {
+        return last_error();
+    }
+    if (!S_ISREG(from.st_mode)) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    // Not truncated at open: copying a file onto itself must not empty it first.
+    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, from.st_mode & 0777));
+    struct stat to {};
+    if (out.get() < 0 || ::fstat(out.get(), &to) != 0) {
+        return last_error();
+    }
+    if (to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
+        return {};
+    }
+    if (::ftruncate(out.get(), 0) != 0) {
+        return last_error();
+    }
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return last_error();
+        }
+        if (n == 0) {
+            break;
+        }
+        if (!write_all(out.get(), buffer.data(), static_cast<std::size_t>(n))) {
+            return last_error();
+        }
+    }
+    return status(::close(out.release()));
+}
+
+std::error_code BinaryReader::open(const std::string& path) {
+    close();
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd_ < 0 ? last_error() : std::error_code{};
+}
+
+std::size_t BinaryReader::read(void* buffer, std::size_t size) {
+    if (fd_ < 0) {
+        return 0;
+    }
+    auto* at = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd_, at + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void BinaryReader::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+}  // namespace tk::files

@@ -1,0 +1,114 @@
+// JPEG decoding through libjpeg-turbo. libjpeg reports errors by calling error_exit, which must
+// not return; the default one ends the process, so ours jumps back here instead.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "platform/picture.h"
+
+namespace tk {
+namespace {
+
+// Larger pictures than this are refused before any pixel memory is taken: a damaged header can
+// claim up to 65500 x 65500 pixels.
+constexpr std::size_t kMaxPixels = std::size_t{1} << 26;
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void on_error(j_common_ptr info) {
+    auto* err = reinterpret_cast<ErrorManager*>(info->err);
+    err->base.format_message(info, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// A warning (premature end of data, corrupt entropy data, extraneous bytes) means libjpeg is
+// patching up a damaged file with made-up pixels; we want the damage reported instead.
+void on_message(j_common_ptr info, int level) {
+    if (level < 0) {
+        on_error(info);
+    }
+}
+
+void set_error(std::string* error, const char* text) {
+    if (error != nullptr) {
+        *error = text;
+    }
+}
+
+// Only plain locals here besides the caller's out-parameters: longjmp skips no destructor.
+bool run_decoder(jpeg_decompress_struct& cinfo, ErrorManager& err,
+                 std::span<const std::uint8_t> jpeg, bool header_only, Image& out) {
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = on_error;
+    err.base.emit_message = on_message;
+    err.message[0] = '\0';
+    if (setjmp(err.jump) != 0) {
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    out.width = static_cast<int>(cinfo.image_width);
+    out.height = static_cast<int>(cinfo.image_height);
+    if (header_only) {
+        return true;
+    }
+    if (static_cast<std::size_t>(cinfo.image_width) * cinfo.image_height > kMaxPixels) {
+        std::snprintf(err.message, sizeof err.message, "picture too large (%u x %u)",
+                      cinfo.image_width, cinfo.image_height);
+        return false;
+    }
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_components != 3) {
+        std::snprintf(err.message, sizeof err.message, "unexpected colour layout");
+        return false;
+    }
+    const std::size_t stride = static_cast<std::size_t>(cinfo.output_width) * 3;
+    out.width = static_cast<int>(cinfo.output_width);
+    out.height = static_cast<int>(cinfo.output_height);
+    out.rgb.resize(stride * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = out.rgb.data() + stride * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
+
+std::optional<Image> decode(std::span<const std::uint8_t> jpeg, bool header_only,
+                            std::string* error) {
+    if (jpeg.empty()) {
+        set_error(error, "empty JPEG data");
+        return std::nullopt;
+    }
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    Image image;
+    const bool ok = run_decoder(cinfo, err, jpeg, header_only, image);
+    jpeg_destroy_decompress(&cinfo);
+    if (!ok) {
+        set_error(error, err.message[0] != '\0' ? err.message : "unreadable JPEG data");
+        return std::nullopt;
+    }
+    return image;
+}
+
+}  // namespace
+
+std::optional<Image> decode_jpeg(std::span<const std::uint8_t> jpeg, std::string* error) {
+    return decode(jpeg, false, error);
+}
+
+// The size from the header alone, for Picture::width()/height().
+std::optional<Image> read_jpeg_size(std::span<const std::uint8_t> jpeg) {
+    return decode(jpeg, true, nullptr);
+}
+
+}  // namespace tk

@@ -1,0 +1,109 @@
+// What a picture box holds, and saving it as a BMP file.
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/picture.h"
+
+namespace tk {
+
+std::optional<Image> read_jpeg_size(std::span<const std::uint8_t> jpeg);  // jpeg_decode.cpp
+
+Picture Picture::from_jpeg(std::span<const std::uint8_t> jpeg) {
+    Picture picture;
+    picture.source_ = jpeg;
+    return picture;
+}
+
+Picture Picture::from_image(Image image) {
+    Picture picture;
+    picture.source_ = std::move(image);
+    return picture;
+}
+
+std::optional<Image> Picture::decode(std::string* error) const {
+    if (const auto* jpeg = std::get_if<std::span<const std::uint8_t>>(&source_)) {
+        return decode_jpeg(*jpeg, error);
+    }
+    if (const auto* image = std::get_if<Image>(&source_)) {
+        return *image;
+    }
+    if (error != nullptr) {
+        *error = "no picture";
+    }
+    return std::nullopt;
+}
+
+int Picture::width() const {
+    if (const auto* jpeg = std::get_if<std::span<const std::uint8_t>>(&source_)) {
+        const auto size = read_jpeg_size(*jpeg);
+        return size ? size->width : 0;
+    }
+    if (const auto* image = std::get_if<Image>(&source_)) {
+        return image->width;
+    }
+    return 0;
+}
+
+int Picture::height() const {
+    if (const auto* jpeg = std::get_if<std::span<const std::uint8_t>>(&source_)) {
+        const auto size = read_jpeg_size(*jpeg);
+        return size ? size->height : 0;
+    }
+    if (const auto* image = std::get_if<Image>(&source_)) {
+        return image->height;
+    }
+    return 0;
+}
+
+namespace {
+
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
+
+std::error_code write_all(int fd, const std::vector<std::uint8_t>& bytes) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t n = std::min(kChunk, bytes.size() - done);
+        const ssize_t written = ::write(fd, bytes.data() + done, n);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return last_error();
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::error_code SavePicture(const Picture& picture, const std::string& path) {
+    const auto image = picture.decode();
+    if (!image) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    const auto bytes = encode_bmp(*image);
+    if (bytes.empty()) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    // O_NOFOLLOW: a link planted at the path makes the open fail rather than write elsewhere.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return last_error();
+    }
+    std::error_code result = write_all(fd, bytes);
+    if (::close(fd) != 0 && !result) {
+        result = last_error();
+    }
+    return result;
+}
+
+}  // namespace tk

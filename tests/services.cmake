@@ -1,0 +1,7 @@
+# The leaf services of the platform: pictures, files, registry file, system folder, password.
+set(SERVICES_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/services)
+orvanta_test(services_picture_test
+    ${SERVICES_TEST_DIR}/bmp_test.cpp ${SERVICES_TEST_DIR}/jpeg_test.cpp
+    ${SERVICES_TEST_DIR}/ico_test.cpp
+    LIBS orvanta_platform PkgConfig::JPEG)
+orvanta_test(services_files_test ${SERVICES_TEST_DIR}/files_test.cpp LIBS orvanta_platform)
