@@ -1,0 +1,63 @@
+// Reading back the BMP file of the texture step: headers, colour table and pixel bytes, in
+// sequence from the first byte, the way the texture step takes them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace bmp {
+
+// Every field is read as a signed little-endian integer of its width.
+struct FileHeader {
+    std::int16_t bfType = 0;
+    std::int32_t bfSize = 0;
+    std::int16_t bfReserved1 = 0;
+    std::int16_t bfReserved2 = 0;
+    std::int32_t bfOffBits = 0;  // never used: pixels are read from where the headers end
+};
+
+struct InfoHeader {
+    std::int32_t biSize = 0;
+    std::int32_t biWidth = 0;
+    std::int32_t biHeight = 0;
+    std::int16_t biPlanes = 0;
+    std::int16_t biBitCount = 0;
+    std::int32_t biCompression = 0;
+    std::int32_t biSizeImage = 0;
+    std::int32_t biXPelsPerMeter = 0;
+    std::int32_t biYPelsPerMeter = 0;
+    std::int32_t biClrUsed = 0;
+    std::int32_t biClrImportant = 0;
+};
+
+struct FreeDeleter {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+};
+
+struct Contents {
+    FileHeader file;
+    InfoHeader info;
+    bool headers_complete = false;  // all 54 header bytes arrived
+    std::int16_t bytes_per_pixel = 0;
+    // Zero-filled, width x height x bytes per pixel + 1 bytes; null when it could not be made.
+    std::unique_ptr<std::uint8_t[], FreeDeleter> pixels;
+    std::size_t pixel_buffer_size = 0;
+    std::size_t pixel_bytes_read = 0;
+};
+
+// Reads up to size bytes into buffer, returning how many arrived (fewer at the end).
+using ByteSource = std::function<std::size_t(void* buffer, std::size_t size)>;
+
+Contents read(const ByteSource& source);
+
+// Bytes that glTexImage2D takes for a width x height picture of three bytes a pixel with the
+// default unpack alignment of 4; -1 for a negative size.
+std::int64_t upload_bytes(std::int32_t width, std::int32_t height);
+
+// Whether the pixel buffer holds everything the upload would take from it.
+bool upload_fits(const Contents& contents);
+
+}  // namespace bmp
