@@ -8,6 +8,15 @@
 #include "viewer/Form1.h"
 #include "viewer/bmp_reader.h"
 #include "viewer/resume_next.h"
+#include "viewer/texture_upload.h"
+
+void upload_panorama(const bmp::Contents& bmp) {
+    // Never let OpenGL read past the pixel buffer: a short or odd file uploads nothing.
+    if (bmp::upload_fits(bmp)) {
+        glTexImage2D(GL_TEXTURE_2D, 0, 3, bmp.info.biWidth, bmp.info.biHeight, 0, GL_BGR_EXT,
+                     GL_UNSIGNED_BYTE, bmp.pixels.get());
+    }
+}
 
 Form1::PanoramaChoice Form1::choose_panorama(GLint max_texture_size) {
     if (max_texture_size == 1024) {
@@ -47,13 +56,7 @@ bool Form1::LoadGLTextures() {
     resume_next([&] { glBindTexture(GL_TEXTURE_2D, texture_names[0]); });
     resume_next([] { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR); });
     resume_next([] { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR); });
-    resume_next([&] {
-        // Never let OpenGL read past the pixel buffer: a short or odd file uploads nothing.
-        if (bmp::upload_fits(bmp)) {
-            glTexImage2D(GL_TEXTURE_2D, 0, 3, bmp.info.biWidth, bmp.info.biHeight, 0, GL_BGR_EXT,
-                         GL_UNSIGNED_BYTE, bmp.pixels.get());
-        }
-    });
+    resume_next([&] { upload_panorama(bmp); });
     result = true;
     resume_next([&] { tk::files::Kill(file); });
     resume_next([&] { tk::files::RmDir(folder); });
