@@ -1,14 +1,14 @@
 // Files and folders on POSIX calls; every failure comes back as an error code.
 #include "platform/files.h"
 
+#include "platform/user_dirs.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,32 +21,6 @@ std::error_code last_error() {
 
 std::error_code status(int rc) {
     return rc == 0 ? std::error_code{} : last_error();
-}
-
-// An XDG variable counts only when set to an absolute path.
-std::string absolute_env(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/') {
-        return {};
-    }
-    return value;
-}
-
-std::string home() {
-    std::string dir = absolute_env("HOME");
-    if (dir.empty()) {
-        if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-            dir = pw->pw_dir;
-        }
-    }
-    return dir;
-}
-
-std::string without_trailing_slashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    return path;
 }
 
 bool write_all(int fd, const char* data, std::size_t size) {
@@ -84,19 +58,13 @@ class Fd {
 }  // namespace
 
 std::string private_root() {
-    std::string root = absolute_env("XDG_RUNTIME_DIR");
+    std::string root = user_dirs::absolute_env("XDG_RUNTIME_DIR");
     if (root.empty()) {
-        root = absolute_env("XDG_CACHE_HOME");
+        root = user_dirs::xdg_dir("XDG_CACHE_HOME", ".cache");
     }
-    if (root.empty()) {
-        const std::string dir = home();
-        if (dir.empty()) {
-            return {};
-        }
-        root = dir + "/.cache";
+    if (!root.empty()) {
+        ::mkdir(root.c_str(), 0700);  // already there in the usual case
     }
-    root = without_trailing_slashes(root);
-    ::mkdir(root.c_str(), 0700);  // already there in the usual case
     return root;
 }
 

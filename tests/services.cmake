@@ -5,3 +5,6 @@ orvanta_test(services_picture_test
     ${SERVICES_TEST_DIR}/ico_test.cpp
     LIBS orvanta_platform PkgConfig::JPEG)
 orvanta_test(services_files_test ${SERVICES_TEST_DIR}/files_test.cpp LIBS orvanta_platform)
+orvanta_test(services_registry_test
+    ${SERVICES_TEST_DIR}/registry_test.cpp ${SERVICES_TEST_DIR}/sysdir_test.cpp
+    LIBS orvanta_platform)

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "platform/picture.h"
-#include "tests/services/temp_dir.h"
+#include "tests/services/support.h"
 
 namespace {
 

@@ -10,10 +10,11 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "tests/services/temp_dir.h"
+#include "tests/services/support.h"
 
 namespace {
 
+using services_test::EnvGuard;
 using services_test::read_file;
 using services_test::TempDir;
 using services_test::write_file;
@@ -28,32 +29,6 @@ bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
-
-// Sets or clears environment variables for one test and puts them back afterwards.
-class EnvGuard {
-  public:
-    void set(const char* name, const char* value) {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~EnvGuard() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) {
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                ::unsetenv(it->first.c_str());
-            }
-        }
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST(PrivateRoot, PrefersRuntimeThenCacheThenHomeAndMakesItOwnerOnly) {
     TempDir dir;
