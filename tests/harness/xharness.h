@@ -2,6 +2,9 @@
 // screenshots and waits with a deadline.
 #pragma once
 
+// Before Xlib.h, whose None and Bool macros break GoogleTest's headers included after it.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -24,20 +27,20 @@ struct XvfbOptions {
 
 // A private X server, started with -displayfd so parallel test programs never clash.
 class Xvfb {
-public:
+  public:
     explicit Xvfb(XvfbOptions options = {});
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
 
     const std::string& name() const { return name_; }  // ":12"
-    Display* display() const { return display_; }     // the harness's own connection
+    Display* display() const { return display_; }      // the harness's own connection
     int width() const { return options_.width; }
     int height() const { return options_.height; }
     // Sets DISPLAY in this process's environment, for code under test that runs in-process.
     void export_display() const;
 
-private:
+  private:
     XvfbOptions options_;
     pid_t pid_ = -1;
     std::string name_;
@@ -46,19 +49,20 @@ private:
 
 // openbox on the given server, until destroyed; the constructor waits for it to manage windows.
 class WindowManager {
-public:
+  public:
     explicit WindowManager(const Xvfb& server);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
-private:
+  private:
     pid_t pid_ = -1;
+    std::string config_;  // its rc.xml, which openbox reads after it announces itself
 };
 
 // A child process with DISPLAY set to the server; stdout and stderr go to the test's own.
 class Process {
-public:
+  public:
     Process(const Xvfb& server, std::vector<std::string> argv,
             std::map<std::string, std::string> extra_env = {});
     ~Process();  // kills it when still running
@@ -71,7 +75,7 @@ public:
     std::optional<int> wait_exit(std::chrono::milliseconds timeout);
     void kill_now();
 
-private:
+  private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
@@ -105,8 +109,8 @@ void key_tap(Display* dpy, const char* keysym_name, const std::vector<const char
 void key_down(Display* dpy, const char* keysym_name);
 void key_up(Display* dpy, const char* keysym_name);
 void type_text(Display* dpy, const std::string& ascii);  // letters, digits, punctuation
-void pointer_move(Display* dpy, int x, int y);            // root coordinates
-void button_click(Display* dpy, unsigned button);         // 1 left, 4 wheel away, 5 wheel toward
+void pointer_move(Display* dpy, int x, int y);           // root coordinates
+void button_click(Display* dpy, unsigned button);        // 1 left, 4 wheel away, 5 wheel toward
 struct Point {
     int x = 0, y = 0;
 };
@@ -122,8 +126,14 @@ struct Shot {
 Shot screenshot(Display* dpy, Window w = 0);
 bool save_png(const Shot& shot, const std::string& path);
 
-inline int red(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
-inline int green(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
-inline int blue(std::uint32_t p) { return static_cast<int>(p & 0xFF); }
+inline int red(std::uint32_t p) {
+    return static_cast<int>((p >> 16) & 0xFF);
+}
+inline int green(std::uint32_t p) {
+    return static_cast<int>((p >> 8) & 0xFF);
+}
+inline int blue(std::uint32_t p) {
+    return static_cast<int>(p & 0xFF);
+}
 
 }  // namespace xh

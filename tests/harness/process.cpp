@@ -1,0 +1,42 @@
+#include "tests/harness/detail.h"
+
+#include <csignal>
+
+namespace xh {
+
+Process::Process(const Xvfb& server, std::vector<std::string> argv,
+                 std::map<std::string, std::string> extra_env) {
+    detail::Spawn what;
+    what.argv = std::move(argv);
+    what.env = std::move(extra_env);
+    what.env.emplace("DISPLAY", server.name());  // extra_env may name another
+    what.death_signal = SIGKILL;
+    pid_ = detail::spawn(what);
+}
+
+Process::~Process() {
+    kill_now();
+}
+
+bool Process::running() {
+    if (status_)
+        return false;
+    int status = 0;
+    if (detail::reap(pid_, status)) {
+        status_ = status;
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> Process::wait_exit(std::chrono::milliseconds timeout) {
+    wait_until([this] { return !running(); }, timeout);
+    return status_;
+}
+
+void Process::kill_now() {
+    if (running())
+        status_ = detail::stop(pid_, SIGKILL, std::chrono::seconds(5));
+}
+
+}  // namespace xh
