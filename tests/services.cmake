@@ -8,3 +8,5 @@ orvanta_test(services_files_test ${SERVICES_TEST_DIR}/files_test.cpp LIBS orvant
 orvanta_test(services_registry_test
     ${SERVICES_TEST_DIR}/registry_test.cpp ${SERVICES_TEST_DIR}/sysdir_test.cpp
     LIBS orvanta_platform)
+orvanta_test(services_password_store_test ${SERVICES_TEST_DIR}/password_store_test.cpp
+    LIBS orvanta_platform)

@@ -1,0 +1,213 @@
+#include "platform/password_store.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/user_dirs.h"
+
+namespace tk::password {
+namespace {
+
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
+
+bool sodium_ready() {
+    static std::once_flag once;
+    static bool ready = false;
+    std::call_once(once, [] { ready = sodium_init() >= 0; });
+    return ready;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+enum class Stored { none, hash, unreadable };
+
+// The stored hash string, without its line end.
+Stored read_hash(const std::string& path, char (&hash)[crypto_pwhash_STRBYTES]) {
+    std::memset(hash, 0, sizeof hash);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT ? Stored::none : Stored::unreadable;
+    }
+    std::size_t size = 0;
+    bool failed = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, hash + size, sizeof hash - size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            failed = true;
+        }
+        if (n <= 0) {
+            break;
+        }
+        size += static_cast<std::size_t>(n);
+        if (size == sizeof hash) {  // no hash is this long: leave room for the zero
+            failed = true;
+            break;
+        }
+    }
+    ::close(fd);
+    while (size > 0 && (hash[size - 1] == '\n' || hash[size - 1] == '\r')) {
+        hash[--size] = '\0';
+    }
+    if (failed || std::memchr(hash, '\0', size) != nullptr) {
+        return Stored::unreadable;
+    }
+    return size == 0 ? Stored::none : Stored::hash;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::error_code sync_folder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return last_error();
+    }
+    const int rc = ::fsync(fd);
+    const std::error_code err = rc == 0 ? std::error_code{} : last_error();
+    ::close(fd);
+    return err;
+}
+
+// Write the new file beside the old one, then rename it over: a crash leaves the old password
+// or the new one, never half a file.
+std::error_code replace_file(const std::string& path, const char* text, std::size_t size) {
+    const std::string folder = folder_of(path);
+    if (!user_dirs::make_private_dirs(folder)) {
+        return last_error();
+    }
+    std::string temp = folder + "/.password-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return last_error();
+    }
+    std::error_code err;
+    if (::fchmod(fd, 0600) != 0 || !write_all(fd, text, size) || ::fsync(fd) != 0) {
+        err = last_error();
+    }
+    if (::close(fd) != 0 && !err) {
+        err = last_error();
+    }
+    if (!err && ::rename(temp.c_str(), path.c_str()) != 0) {
+        err = last_error();
+    }
+    if (err) {
+        ::unlink(temp.c_str());
+        return err;
+    }
+    return sync_folder(folder);
+}
+
+}  // namespace
+
+std::string password_file() {
+    if (const char* path = std::getenv("ORVANTA_PASSWORD_FILE"); path != nullptr && *path != '\0') {
+        return path;
+    }
+    const std::string config = user_dirs::xdg_dir("XDG_CONFIG_HOME", ".config");
+    return config.empty() ? std::string{} : config + "/orvanta/password";
+}
+
+bool has_password(const std::string& path) {
+    char hash[crypto_pwhash_STRBYTES];
+    return read_hash(path, hash) != Stored::none;
+}
+
+bool check_password(const std::string& path, std::string_view password) {
+    char hash[crypto_pwhash_STRBYTES];
+    if (!sodium_ready() || read_hash(path, hash) != Stored::hash) {
+        return false;
+    }
+    return crypto_pwhash_str_verify(hash, password.data(), password.size()) == 0;
+}
+
+std::error_code set_password(const std::string& path, std::string_view password) {
+    if (path.empty()) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    if (password.empty()) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            return last_error();
+        }
+        return {};
+    }
+    if (!sodium_ready()) {
+        return std::make_error_code(std::errc::operation_not_supported);
+    }
+    char hash[crypto_pwhash_STRBYTES + 1];
+    if (crypto_pwhash_str(hash, password.data(), password.size(),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+        return std::make_error_code(std::errc::not_enough_memory);
+    }
+    std::size_t size = std::strlen(hash);
+    hash[size++] = '\n';
+    return replace_file(path, hash, size);
+}
+
+bool Secret::append(std::string_view utf8) {
+    if (utf8.size() > kCapacity - size_) {
+        return false;
+    }
+    std::memcpy(bytes_.data() + size_, utf8.data(), utf8.size());
+    size_ += utf8.size();
+    return true;
+}
+
+void Secret::pop_character() {
+    // Continuation bytes of UTF-8 are 10xxxxxx.
+    while (size_ > 0 && (static_cast<unsigned char>(bytes_[size_ - 1]) & 0xC0) == 0x80) {
+        bytes_[--size_] = '\0';
+    }
+    if (size_ > 0) {
+        bytes_[--size_] = '\0';
+    }
+}
+
+void Secret::clear() {
+    sodium_memzero(bytes_.data(), bytes_.size());
+    size_ = 0;
+}
+
+std::size_t Secret::characters() const {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < size_; ++i) {
+        count += (static_cast<unsigned char>(bytes_[i]) & 0xC0) != 0x80;
+    }
+    return count;
+}
+
+bool Secret::same_as(const Secret& other) const {
+    return size_ == other.size_ && sodium_memcmp(bytes_.data(), other.bytes_.data(), size_) == 0;
+}
+
+}  // namespace tk::password

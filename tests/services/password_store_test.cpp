@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/password_store.h"
+#include "tests/services/support.h"
+
+namespace {
+
+namespace pw = tk::password;
+using services_test::EnvGuard;
+using services_test::read_file;
+using services_test::TempDir;
+using services_test::write_file;
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(PasswordStore, NothingSetAtFirst) {
+    TempDir dir;
+    const std::string file = dir / "orvanta/password";
+    EXPECT_FALSE(pw::has_password(file));
+    EXPECT_FALSE(pw::check_password(file, ""));
+    EXPECT_FALSE(pw::check_password(file, "anything"));
+}
+
+TEST(PasswordStore, ChecksOnlyTheRightPasswordAndKeepsNoTraceOfIt) {
+    TempDir dir;
+    const std::string folder = dir / "config/orvanta";
+    const std::string file = folder + "/password";
+    const std::string secret = "gizli Şifre 42";
+    ASSERT_FALSE(pw::set_password(file, secret));
+    EXPECT_TRUE(pw::has_password(file));
+    EXPECT_TRUE(pw::check_password(file, secret));
+    for (const char* wrong : {"", "gizli Şifre 4", "gizli Şifre 421", "GIZLI ŞIFRE 42", "x"}) {
+        EXPECT_FALSE(pw::check_password(file, wrong)) << wrong;
+    }
+    const std::string stored = read_file(file);
+    EXPECT_EQ(stored.find(secret), std::string::npos);
+    EXPECT_EQ(stored.find("gizli"), std::string::npos);
+    EXPECT_EQ(stored.rfind("$argon2", 0), 0u) << "a libsodium password hash string";
+    EXPECT_EQ(mode_of(file), 0600u);
+    EXPECT_EQ(mode_of(folder), 0700u);
+    EXPECT_EQ(mode_of(dir / "config"), 0700u);
+}
+
+TEST(PasswordStore, ReplacingIsAtomicAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    const std::string file = dir / "password";
+    write_file(dir / "other", "unrelated");
+    ASSERT_FALSE(pw::set_password(file, "first"));
+    const std::string first_hash = read_file(file);
+    ASSERT_FALSE(pw::set_password(file, "second"));
+    EXPECT_NE(read_file(file), first_hash);
+    EXPECT_FALSE(pw::check_password(file, "first"));
+    EXPECT_TRUE(pw::check_password(file, "second"));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"other", "password"}));
+    EXPECT_EQ(mode_of(file), 0600u);
+}
+
+TEST(PasswordStore, TheSamePasswordHashesDifferentlyEachTime) {
+    TempDir dir;
+    ASSERT_FALSE(pw::set_password(dir / "a", "same"));
+    ASSERT_FALSE(pw::set_password(dir / "b", "same"));
+    EXPECT_NE(read_file(dir / "a"), read_file(dir / "b"));  // salted
+}
+
+TEST(PasswordStore, AnEmptyPasswordMeansNone) {
+    TempDir dir;
+    const std::string file = dir / "password";
+    EXPECT_FALSE(pw::set_password(file, ""));  // nothing to remove: fine
+    ASSERT_FALSE(pw::set_password(file, "x"));
+    ASSERT_FALSE(pw::set_password(file, ""));
+    EXPECT_FALSE(pw::has_password(file));
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(PasswordStore, ALinkAtThePathIsReplacedNotWrittenThrough) {
+    TempDir dir;
+    write_file(dir / "victim", "keep me");
+    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "password").c_str()), 0);
+    ASSERT_FALSE(pw::set_password(dir / "password", "pw"));
+    EXPECT_EQ(read_file(dir / "victim"), "keep me");
+    EXPECT_TRUE(pw::check_password(dir / "password", "pw"));
+}
+
+TEST(PasswordStore, ADamagedOrUnreadableStoreLetsNothingThrough) {
+    TempDir dir;
+    const std::string file = dir / "password";
+    for (const std::string& junk :
+         {std::string("not a hash\n"), std::string(500, 'a'), std::string("$argon2id$\0x", 12)}) {
+        write_file(file, junk);
+        EXPECT_TRUE(pw::has_password(file));
+        EXPECT_FALSE(pw::check_password(file, ""));
+        EXPECT_FALSE(pw::check_password(file, "not a hash"));
+    }
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+    EXPECT_TRUE(pw::has_password(dir / "folder"));
+    EXPECT_FALSE(pw::check_password(dir / "folder", ""));
+}
+
+TEST(PasswordStore, FailuresAreReported) {
+    TempDir dir;
+    write_file(dir / "file", "x");
+    EXPECT_TRUE(pw::set_password(dir / "file/password", "pw"));
+    EXPECT_TRUE(pw::set_password("", "pw"));
+}
+
+TEST(PasswordStore, FileLocationFollowsTheSettings) {
+    EnvGuard env;
+    env.set("ORVANTA_PASSWORD_FILE", "/somewhere/pw");
+    EXPECT_EQ(pw::password_file(), "/somewhere/pw");
+    env.set("ORVANTA_PASSWORD_FILE", "");
+    env.set("XDG_CONFIG_HOME", "/cfg");
+    EXPECT_EQ(pw::password_file(), "/cfg/orvanta/password");
+    env.set("XDG_CONFIG_HOME", nullptr);
+    env.set("HOME", "/home/u");
+    EXPECT_EQ(pw::password_file(), "/home/u/.config/orvanta/password");
+}
+
+TEST(Secret, HoldsUtf8AndRemovesWholeCharacters) {
+    pw::Secret s;
+    EXPECT_TRUE(s.empty());
+    ASSERT_TRUE(s.append("a"));
+    ASSERT_TRUE(s.append("ş"));
+    ASSERT_TRUE(s.append("€"));
+    EXPECT_EQ(s.view(), "aş€");
+    EXPECT_EQ(s.characters(), 3u);
+    s.pop_character();
+    EXPECT_EQ(s.view(), "aş");
+    s.pop_character();
+    EXPECT_EQ(s.view(), "a");
+    s.pop_character();
+    s.pop_character();
+    EXPECT_TRUE(s.empty());
+}
+
+TEST(Secret, StopsAtItsCapacityAndCompares) {
+    pw::Secret a, b;
+    for (std::size_t i = 0; i < pw::Secret::kCapacity; ++i) {
+        ASSERT_TRUE(a.append("x"));
+    }
+    EXPECT_FALSE(a.append("x"));
+    EXPECT_EQ(a.view().size(), pw::Secret::kCapacity);
+    EXPECT_FALSE(a.same_as(b));
+    a.clear();
+    EXPECT_TRUE(a.same_as(b));
+    ASSERT_TRUE(a.append("ab"));
+    ASSERT_TRUE(b.append("ac"));
+    EXPECT_FALSE(a.same_as(b));
+    b.pop_character();
+    ASSERT_TRUE(b.append("b"));
+    EXPECT_TRUE(a.same_as(b));
+}
+
+}  // namespace
