@@ -1,0 +1,105 @@
+// The application: its title, its task-bar presence, the screen, the argument text, the start and
+// the immediate end.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/x11_platform.h"
+
+namespace tk {
+
+using x11::state;
+
+namespace {
+
+std::string command_text;
+
+}  // namespace
+
+namespace App {
+
+std::string Title;
+
+void SetTaskVisible(bool visible) {
+    x11::State& s = state();
+    s.task_visible = visible;
+    if (s.display == nullptr) {
+        return;
+    }
+    for (Form* form : s.loaded_forms) {
+        if (form->hWnd() == 0) {
+            continue;
+        }
+        const bool skip = !visible || !form->show_in_taskbar;
+        x11::set_net_wm_state(form->hWnd(), x11::atom("_NET_WM_STATE_SKIP_TASKBAR"), skip);
+        x11::set_net_wm_state(form->hWnd(), x11::atom("_NET_WM_STATE_SKIP_PAGER"), skip);
+    }
+    XFlush(s.display);
+}
+
+}  // namespace App
+
+namespace Screen {
+
+float TwipsPerPixelX() {
+    return x11::twips_per_pixel();
+}
+float TwipsPerPixelY() {
+    return x11::twips_per_pixel();
+}
+
+float Width() {
+    const x11::State& s = state();
+    return s.display == nullptr
+               ? 0.0f
+               : static_cast<float>(DisplayWidth(s.display, s.screen)) * TwipsPerPixelX();
+}
+
+float Height() {
+    const x11::State& s = state();
+    return s.display == nullptr
+               ? 0.0f
+               : static_cast<float>(DisplayHeight(s.display, s.screen)) * TwipsPerPixelY();
+}
+
+}  // namespace Screen
+
+const std::string& Command() {
+    return command_text;
+}
+
+void End(int status) {
+    std::fflush(nullptr);
+    if (state().display != nullptr) {
+        XFlush(state().display);
+    }
+    _exit(status);
+}
+
+void init(const char* display_name) {
+    if (!x11::open_display(display_name)) {
+        std::fputs("orvanta: cannot open display\n", stderr);
+        std::exit(1);
+    }
+}
+
+int run(int argc, char** argv, void (*main_proc)()) {
+    command_text.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            command_text += ' ';
+        }
+        command_text += argv[i];
+    }
+    if (!x11::open_display(nullptr)) {
+        std::fputs("orvanta: cannot open display\n", stderr);
+        return 1;
+    }
+    if (main_proc != nullptr) {
+        main_proc();
+    }
+    x11::run_loop();
+    return 0;
+}
+
+}  // namespace tk

@@ -1,0 +1,196 @@
+// The one message loop: X events, the timer queue and the close request from a signal. It sleeps
+// in poll() until the next event or the next timer is due.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/x11_platform.h"
+
+namespace tk {
+
+using x11::state;
+
+namespace {
+
+constexpr unsigned kShortestInterval = 10;  // ms, as the system the program was written for
+
+double interval_seconds(const Timer& timer) {
+    return std::max(timer.Interval(), kShortestInterval) / 1000.0;
+}
+
+}  // namespace
+
+Timer::Timer(Form& owner, unsigned interval_ms, bool enabled)
+    : owner_(owner), interval_ms_(interval_ms), enabled_(enabled) {
+    ToolkitAccess::timers(owner).push_back(this);
+    if (enabled_ && owner.loaded()) {
+        x11::start_timer(*this, x11::now());
+    }
+}
+
+Timer::~Timer() {
+    x11::stop_timer(*this);
+    auto& list = ToolkitAccess::timers(owner_);
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void Timer::SetEnabled(bool enabled) {
+    if (enabled == enabled_) {
+        return;
+    }
+    enabled_ = enabled;
+    if (!enabled) {
+        x11::stop_timer(*this);
+    } else if (owner_.loaded()) {
+        x11::start_timer(*this, x11::now());
+    }
+}
+
+namespace x11 {
+
+void start_timer(Timer& timer, double from) {
+    if (ToolkitAccess::running(timer)) {
+        return;
+    }
+    ToolkitAccess::running(timer) = true;
+    ToolkitAccess::due(timer) = from + interval_seconds(timer);
+    state().running_timers.push_back(&timer);
+}
+
+void stop_timer(Timer& timer) {
+    ToolkitAccess::running(timer) = false;
+    auto& list = state().running_timers;
+    list.erase(std::remove(list.begin(), list.end(), &timer), list.end());
+}
+
+namespace {
+
+std::vector<Timer*> ticking;  // timers whose Tick is running (a modal box inside a Tick)
+
+void fire_due_timers() {
+    State& s = state();
+    const double t = now();
+    std::vector<Timer*> due;
+    for (Timer* timer : s.running_timers) {
+        if (ToolkitAccess::due(*timer) <= t &&
+            std::find(ticking.begin(), ticking.end(), timer) == ticking.end()) {
+            due.push_back(timer);
+        }
+    }
+    std::sort(due.begin(), due.end(),
+              [](Timer* a, Timer* b) { return ToolkitAccess::due(*a) < ToolkitAccess::due(*b); });
+    for (Timer* timer : due) {
+        // A handler may have stopped or destroyed a timer further down the list.
+        if (std::find(s.running_timers.begin(), s.running_timers.end(), timer) ==
+            s.running_timers.end()) {
+            continue;
+        }
+        double& next = ToolkitAccess::due(*timer);
+        next += interval_seconds(*timer);
+        if (next <= t) {
+            next = t + interval_seconds(*timer);  // missed ticks are not made up for
+        }
+        if (timer->Tick) {
+            ticking.push_back(timer);
+            timer->Tick();
+            ticking.erase(std::find(ticking.begin(), ticking.end(), timer));
+        }
+    }
+}
+
+double next_due() {
+    double first = std::numeric_limits<double>::infinity();
+    for (Timer* timer : state().running_timers) {
+        if (std::find(ticking.begin(), ticking.end(), timer) == ticking.end()) {
+            first = std::min(first, ToolkitAccess::due(*timer));
+        }
+    }
+    return first;
+}
+
+void drain_signals() {
+    State& s = state();
+    char buffer[64];
+    bool any = false;
+    while (read(s.signal_pipe[0], buffer, sizeof buffer) > 0) {
+        any = true;
+    }
+    if (!any) {
+        return;
+    }
+    // A request to end from the system: every form is asked to close, as the window manager would.
+    std::vector<Form*> forms = s.loaded_forms;
+    for (Form* form : forms) {
+        if (std::find(s.loaded_forms.begin(), s.loaded_forms.end(), form) != s.loaded_forms.end()) {
+            SendMessageA(form->hWnd(), WM_CLOSE, 0, 0);
+        }
+    }
+}
+
+// Serves what is ready, then sleeps until the next event, timer or the deadline.
+void serve_once(double deadline) {
+    State& s = state();
+    Display* dpy = s.display;
+    while (XPending(dpy) > 0) {
+        XEvent event;
+        XNextEvent(dpy, &event);
+        dispatch(event);
+    }
+    fire_due_timers();
+    XFlush(dpy);
+    if (XEventsQueued(dpy, QueuedAlready) > 0) {
+        return;
+    }
+    const double wake = std::min(deadline, next_due());
+    int timeout_ms = -1;
+    if (std::isfinite(wake)) {
+        const double left = wake - now();
+        timeout_ms = left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000.0));
+    }
+    pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {s.signal_pipe[0], POLLIN, 0}};
+    const nfds_t count = s.signal_pipe[0] >= 0 ? 2 : 1;
+    if (poll(fds, count, timeout_ms) > 0 && count == 2 && (fds[1].revents & POLLIN)) {
+        drain_signals();
+    }
+}
+
+}  // namespace
+
+void run_modal(const std::function<bool()>& done) {
+    while (!done()) {
+        serve_once(std::numeric_limits<double>::infinity());
+    }
+}
+
+void run_loop() {
+    while (!state().loaded_forms.empty()) {
+        serve_once(std::numeric_limits<double>::infinity());
+    }
+}
+
+}  // namespace x11
+
+void pump(double seconds) {
+    const double deadline = x11::now() + seconds;
+    while (x11::now() < deadline) {
+        x11::serve_once(deadline);
+    }
+}
+
+bool pump_until(const std::function<bool()>& done, double timeout_seconds) {
+    const double deadline = x11::now() + timeout_seconds;
+    while (!done()) {
+        const double t = x11::now();
+        if (t >= deadline) {
+            return false;
+        }
+        // Wake now and then: the condition may hang on something that sends us no event.
+        x11::serve_once(std::min(deadline, t + 0.01));
+    }
+    return true;
+}
+
+}  // namespace tk

@@ -1,0 +1,70 @@
+// Pixel formats and rendering contexts on Xvfb with Mesa.
+#include "tests/platform/platform_test.h"
+
+#include <GL/gl.h>
+
+namespace {
+
+using platform_test::serve_until;
+using platform_test::server;
+
+PIXELFORMATDESCRIPTOR viewer_request() {
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = sizeof pfd;
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 24;
+    pfd.cDepthBits = 24;
+    pfd.iLayerType = PFD_MAIN_PLANE;
+    return pfd;
+}
+
+struct GlForm : tk::Form {
+    tk::PictureBox box{*this};
+    GlForm() {
+        caption = "Platform GL Form";
+        set_scale_mode(tk::ScaleMode::Pixels);
+        const float tpp = tk::Screen::TwipsPerPixelX();
+        Move(0, 0, 200 * tpp, 150 * tpp);
+        box.Move(0, 0, 160, 120);
+    }
+};
+
+TEST(Glx, ChoosesTheClosestFormatAndClearsToAColourReadBack) {
+    server();
+    GlForm form;
+    tk::Load(form);
+    HDC dc = form.box.hDC();
+    EXPECT_EQ(dc, form.box.hDC());
+    const PIXELFORMATDESCRIPTOR request = viewer_request();
+    const int format = ChoosePixelFormat(dc, &request);
+    ASSERT_NE(0, format);
+    PIXELFORMATDESCRIPTOR got{};
+    ASSERT_GT(DescribePixelFormat(dc, format, sizeof got, &got), 0);
+    EXPECT_EQ(24, got.cDepthBits);
+    EXPECT_GE(got.cColorBits, 24);
+    EXPECT_TRUE(got.dwFlags & PFD_DOUBLEBUFFER);
+    EXPECT_FALSE(got.dwFlags & PFD_NEED_PALETTE);
+    ASSERT_TRUE(SetPixelFormat(dc, format, &request));
+    EXPECT_EQ(format, GetPixelFormat(dc));
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_NE(nullptr, context);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    form.Show();
+    glViewport(0, 0, 160, 120);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    unsigned char pixel[4] = {0, 0, 0, 0};
+    glReadBuffer(GL_BACK);
+    glReadPixels(80, 60, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(0, pixel[0]);
+    EXPECT_EQ(255, pixel[1]);
+    EXPECT_EQ(0, pixel[2]);
+    EXPECT_TRUE(SwapBuffers(dc));
+    wglMakeCurrent(nullptr, nullptr);
+    tk::Unload(form);
+}
+
+}  // namespace

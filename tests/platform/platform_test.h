@@ -1,0 +1,28 @@
+// One private X server per test program, shared by its tests, with the toolkit connected to it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/toolkit.h"
+#include "tests/harness/xharness.h"
+
+namespace platform_test {
+
+inline xh::Xvfb& server(xh::XvfbOptions options = {}) {
+    static std::unique_ptr<xh::Xvfb> instance;
+    if (!instance) {
+        instance = std::make_unique<xh::Xvfb>(options);
+        instance->export_display();
+        tk::init(instance->name().c_str());
+    }
+    return *instance;
+}
+
+// Serves the toolkit's loop until cond holds; the harness connection is synced first.
+inline bool serve_until(const std::function<bool()>& cond, double seconds = 5.0) {
+    return tk::pump_until(cond, seconds);
+}
+
+}  // namespace platform_test
