@@ -1,0 +1,8 @@
+# The viewer's input: tour, mouse, wheel, keys, lighting presets, self-install.
+orvanta_test(viewer_input_logic_test
+    ${CMAKE_CURRENT_LIST_DIR}/viewer_input/tour_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/viewer_input/mouse_look_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/viewer_input/key_table_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/viewer_input/window_proc_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/viewer_input/screen_saver_copy_test.cpp
+    LIBS orvanta_viewer)
