@@ -1,0 +1,80 @@
+// The screen-saver password provider: PwdChangePasswordA and VerifyScreenSavePwd over the hash
+// store, asking through the password dialog. The password itself is never logged or shown.
+#include <strings.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/password_dialog.h"
+#include "platform/password_store.h"
+#include "platform/win32.h"
+
+namespace {
+
+using tk::password::Field;
+using tk::password::Secret;
+using tk::password::Verdict;
+
+const char* const kTitle = "Orvanta Ekran Koruyucusu - Parola";
+
+}  // namespace
+
+DWORD PwdChangePasswordA(const char* provider, HWND owner, DWORD /*reserved1*/,
+                         DWORD /*reserved2*/) {
+    // The one provider there is.
+    if (provider == nullptr || strcasecmp(provider, "SCRSAVE") != 0) {
+        return FALSE;
+    }
+    const std::string path = tk::password::password_file();
+    if (path.empty()) {
+        return FALSE;
+    }
+    const bool has_old = tk::password::has_password(path);
+    Secret old_password, new_password, repeated;
+    std::vector<Field> fields;
+    if (has_old) {
+        fields.push_back({"Eski parola:", &old_password});
+    }
+    const int first_new = static_cast<int>(fields.size());
+    fields.push_back({"Yeni parola:", &new_password});
+    fields.push_back({"Yeni parola (tekrar):", &repeated});
+
+    bool changed = false;
+    // A wrong old password or two different new ones change nothing and leave the dialog open.
+    const auto accept = [&]() -> Verdict {
+        if (has_old && !tk::password::check_password(path, old_password.view())) {
+            old_password.clear();
+            return {false, "Eski parola yanlış.", 0};
+        }
+        if (!new_password.same_as(repeated)) {
+            new_password.clear();
+            repeated.clear();
+            return {false, "Yeni parolalar aynı değil.", first_new};
+        }
+        if (tk::password::set_password(path, new_password.view())) {
+            return {false, "Parola kaydedilemedi.", first_new};
+        }
+        changed = true;
+        return {true, {}, 0};
+    };
+    tk::password::run_dialog(owner, kTitle, fields, accept);
+    return changed ? TRUE : FALSE;
+}
+
+BOOL VerifyScreenSavePwd(HWND owner) {
+    const std::string path = tk::password::password_file();
+    if (!tk::password::has_password(path)) {
+        return TRUE;
+    }
+    Secret typed;
+    const Field fields[] = {{"Parola:", &typed}};
+    // A wrong password is said and may be tried again, until it is right or the user cancels.
+    const auto accept = [&]() -> Verdict {
+        if (tk::password::check_password(path, typed.view())) {
+            return {true, {}, 0};
+        }
+        typed.clear();
+        return {false, "Parola yanlış.", 0};
+    };
+    return tk::password::run_dialog(owner, kTitle, fields, accept) ? TRUE : FALSE;
+}

@@ -1,0 +1,37 @@
+// The password dialog window: masked fields, a line for a message, OK ("Tamam") and Cancel
+// ("İptal"). Modal through the toolkit's loop. Not for viewer/ or host/.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+
+#include <X11/Xlib.h>
+
+#include "platform/password_store.h"
+#include "platform/win32.h"
+
+namespace tk::password {
+
+struct Field {
+    const char* label;  // UTF-8
+    Secret* text;
+};
+
+// What the provider makes of the fields when OK is chosen.
+struct Verdict {
+    bool close = false;
+    std::string message;  // shown in the dialog when it stays open
+    int focus = 0;        // the field that gets the focus then
+};
+
+// Shows the dialog (transient for owner when owner is a window) and runs the loop until it
+// closes. Returns true when accept() closed it, false on Cancel, Esc or a close request, and
+// false at once when there is no display.
+bool run_dialog(HWND owner, const std::string& title, std::span<const Field> fields,
+                const std::function<Verdict()>& accept);
+
+// The text a key symbol types (UTF-8), empty for keys that type nothing.
+std::string keysym_text(KeySym keysym);
+
+}  // namespace tk::password
