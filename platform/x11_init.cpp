@@ -37,10 +37,25 @@ double now() {
 
 namespace {
 
+XErrorHandler chained_handler = nullptr;
+
 // Xlib's default handler ends the process; a foreign window that goes away must not.
-int record_error(Display*, XErrorEvent* event) {
+int record_error(Display* dpy, XErrorEvent* event) {
     state().error_code = event->error_code;
+    if (chained_handler != nullptr) {
+        chained_handler(dpy, event);  // one installed before us that also wants to know
+    }
     return 0;
+}
+
+void install_error_handler() {
+    // Setting none puts Xlib's default back and hands over what was there; that default is
+    // never chained, as it ends the process.
+    const XErrorHandler current = XSetErrorHandler(nullptr);
+    const XErrorHandler xlib_default = XSetErrorHandler(record_error);
+    if (current != xlib_default && current != record_error) {
+        chained_handler = current;
+    }
 }
 
 double read_dpi(Display* dpy) {
@@ -107,7 +122,7 @@ bool open_display(const char* name) {
     if (s.display != nullptr) {
         return true;
     }
-    XSetErrorHandler(record_error);
+    install_error_handler();
     s.display = XOpenDisplay(name);
     if (s.display == nullptr) {
         return false;

@@ -88,11 +88,9 @@ void fire_due_timers() {
             s.running_timers.end()) {
             continue;
         }
-        double& next = ToolkitAccess::due(*timer);
-        next += interval_seconds(*timer);
-        if (next <= t) {
-            next = t + interval_seconds(*timer);  // missed ticks are not made up for
-        }
+        // The next tick counts from this one: ticks never come closer than the interval, and
+        // missed ones are not made up for.
+        ToolkitAccess::due(*timer) = now() + interval_seconds(*timer);
         if (timer->Tick) {
             ticking.push_back(timer);
             timer->Tick();

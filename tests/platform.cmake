@@ -1,6 +1,24 @@
 # The platform stand-in's window toolkit and system functions, on a private Xvfb each.
 set(PLATFORM_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/platform)
+pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
+
+# Another client for the foreign-window tests.
+add_executable(platform_foreign_window ${PLATFORM_TEST_DIR}/foreign_window.cpp)
+orvanta_target_defaults(platform_foreign_window)
+target_link_libraries(platform_foreign_window PRIVATE PkgConfig::X11)
+
 orvanta_test(platform_toolkit_test ${PLATFORM_TEST_DIR}/toolkit_test.cpp
+    LIBS orvanta_platform PkgConfig::XFIXES TIMEOUT 60)
+orvanta_test(platform_foreign_test ${PLATFORM_TEST_DIR}/foreign_test.cpp
     LIBS orvanta_platform TIMEOUT 60)
+target_compile_definitions(platform_foreign_test PRIVATE
+    FOREIGN_WINDOW="$<TARGET_FILE:platform_foreign_window>")
+add_dependencies(platform_foreign_test platform_foreign_window)
 orvanta_test(platform_glx_test ${PLATFORM_TEST_DIR}/glx_test.cpp
+    LIBS orvanta_platform TIMEOUT 60)
+orvanta_test(platform_noglx_test ${PLATFORM_TEST_DIR}/noglx_test.cpp
+    LIBS orvanta_platform TIMEOUT 60)
+orvanta_test(platform_timer_test ${PLATFORM_TEST_DIR}/timer_test.cpp
+    LIBS orvanta_platform TIMEOUT 60)
+orvanta_test(platform_msgbox_test ${PLATFORM_TEST_DIR}/msgbox_test.cpp
     LIBS orvanta_platform TIMEOUT 60)

@@ -5,6 +5,7 @@
 #include "tests/platform/platform_test.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -88,6 +89,8 @@ TEST(Forms, CloseRequestUnloadsAndTerminates) {
     form.Show();
     const Window w = form.hWnd();
     Display* dpy = server().display();
+    // Another connection's request may reach the server before ours made the window.
+    ASSERT_EQ(w, xh::wait_for_window(dpy, "Platform Close Form", 5s));
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = w;
@@ -147,6 +150,216 @@ TEST(Input, MouseMoveGivesBoxCoordinatesInsideTheBorder) {
     xh::pointer_move(dpy, x + 25, y + 40);
     ASSERT_TRUE(serve_until(
         [&] { return !form.moves.empty() && form.moves.back() == std::make_pair(25.0f, 40.0f); }));
+}
+
+// A replacement procedure that records every message and passes it on, as a subclass does.
+struct Message {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wparam;
+    LPARAM lparam;
+};
+std::vector<Message> hooked;
+LONG_PTR saved_proc = 0;
+bool swallow_keys = false;
+
+LRESULT hook(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    hooked.push_back({hwnd, msg, wparam, lparam});
+    if (msg == 0x8001) {
+        return 4242;
+    }
+    if (msg == WM_KEYDOWN && swallow_keys) {
+        return 0;
+    }
+    return CallWindowProcA(saved_proc, hwnd, msg, wparam, lparam);
+}
+
+bool hooked_has(UINT msg) {
+    return std::any_of(hooked.begin(), hooked.end(),
+                       [&](const Message& m) { return m.msg == msg; });
+}
+
+TEST(WindowProcedure, AReplacementSeesEveryMessageAndPuttingTheOldOneBackRestoresIt) {
+    server();
+    EventForm form("Platform Hook Form");
+    show_and_focus(form);
+    Display* dpy = server().display();
+    const HWND box = form.box.hWnd();
+    hooked.clear();
+    swallow_keys = false;
+    saved_proc = SetWindowLongA(box, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&hook));
+    ASSERT_EQ(reinterpret_cast<LONG_PTR>(&tk::default_window_proc), saved_proc);
+
+    // Its four arguments arrive unchanged and its result comes back.
+    EXPECT_EQ(4242, SendMessageA(box, 0x8001, 0xDEADBEEFu, -77));
+    ASSERT_EQ(1u, hooked.size());
+    EXPECT_EQ(box, hooked[0].hwnd);
+    EXPECT_EQ(0x8001u, hooked[0].msg);
+    EXPECT_EQ(0xDEADBEEFu, hooked[0].wparam);
+    EXPECT_EQ(-77, hooked[0].lparam);
+    EXPECT_EQ(4242, CallWindowProcA(reinterpret_cast<LONG_PTR>(&hook), box, 0x8001, 1, 2));
+
+    // Events from the server pass through it first; passed on, they still raise the events.
+    form.keys.clear();
+    xh::key_tap(dpy, "F5");
+    ASSERT_TRUE(serve_until([&] { return !form.keys.empty(); }));
+    EXPECT_EQ(116, form.keys.front().first);
+    auto key = std::find_if(hooked.begin(), hooked.end(),
+                            [](const Message& m) { return m.msg == WM_KEYDOWN; });
+    ASSERT_NE(hooked.end(), key);
+    EXPECT_EQ(116u, key->wparam);
+    EXPECT_EQ(box, key->hwnd);
+
+    // Not passed on, the event is not raised.
+    swallow_keys = true;
+    form.keys.clear();
+    hooked.clear();
+    xh::key_tap(dpy, "F6");
+    ASSERT_TRUE(serve_until([&] { return hooked_has(WM_KEYDOWN); }));
+    tk::pump(0.05);
+    EXPECT_TRUE(form.keys.empty());
+
+    // The old procedure back: the hook sees nothing more and the event is raised again.
+    EXPECT_EQ(reinterpret_cast<LONG_PTR>(&hook), SetWindowLongA(box, GWL_WNDPROC, saved_proc));
+    hooked.clear();
+    xh::key_tap(dpy, "F7");
+    ASSERT_TRUE(serve_until([&] { return !form.keys.empty(); }));
+    EXPECT_EQ(118, form.keys.front().first);
+    EXPECT_TRUE(hooked.empty());
+    EXPECT_EQ(0, SetWindowLongA(0x12345, GWL_WNDPROC, saved_proc));
+}
+
+TEST(WindowProcedure, WheelGoesToTheFocusedBoxWithItsSignInTheUpperWord) {
+    server();
+    EventForm form("Platform Wheel Form");
+    show_and_focus(form);
+    Display* dpy = server().display();
+    const HWND box = form.box.hWnd();
+    hooked.clear();
+    swallow_keys = false;
+    saved_proc = SetWindowLongA(box, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&hook));
+    // The pointer over the form, outside the box: the wheel still goes to the focused box.
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(dpy, form.hWnd(), DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    xh::pointer_move(dpy, x + 300, y + 200);
+    struct Case {
+        unsigned button;
+        int delta;
+    };
+    for (const Case c : {Case{4, 120}, Case{5, -120}}) {
+        hooked.clear();
+        xh::button_click(dpy, c.button);
+        ASSERT_TRUE(serve_until([&] { return hooked_has(WM_MOUSEWHEEL); })) << c.button;
+        auto wheel = std::find_if(hooked.begin(), hooked.end(),
+                                  [](const Message& m) { return m.msg == WM_MOUSEWHEEL; });
+        const auto word = static_cast<std::int32_t>(wheel->wparam);
+        EXPECT_EQ(c.delta, word >> 16) << c.button;
+        EXPECT_EQ(c.delta < 0, word < 0) << c.button;
+        EXPECT_EQ(box, wheel->hwnd);
+        EXPECT_EQ(x + 300, wheel->lparam & 0xFFFF);
+        EXPECT_EQ(y + 200, (wheel->lparam >> 16) & 0xFFFF);
+    }
+    SetWindowLongA(box, GWL_WNDPROC, saved_proc);
+}
+
+TEST(WindowProcedure, ADeleteRequestSentToAChildWindowArrivesAsWmClose) {
+    server();
+    EventForm form("Platform Child Close Form");
+    form.Show();
+    Display* dpy = server().display();
+    const HWND box = form.box.hWnd();
+    ASSERT_TRUE(serve_until([&] { return xh::geometry(dpy, box).viewable; }));
+    hooked.clear();
+    saved_proc = SetWindowLongA(box, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&hook));
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = box;
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    XSendEvent(dpy, box, False, NoEventMask, &e);
+    XFlush(dpy);
+    ASSERT_TRUE(serve_until([&] { return hooked_has(WM_CLOSE); }));
+    EXPECT_EQ(box, hooked.back().hwnd);
+    // The toolkit's own procedure does nothing with it for a box: the form stays.
+    EXPECT_TRUE(form.loaded());
+    SetWindowLongA(box, GWL_WNDPROC, saved_proc);
+}
+
+// The pointer's image where it stands, through XFixes: the blank pointer has no opaque pixel.
+bool pointer_blank(Display* dpy) {
+    XFixesCursorImage* image = XFixesGetCursorImage(dpy);
+    if (image == nullptr) {
+        return false;
+    }
+    bool blank = true;
+    for (int i = 0; i < image->width * image->height; ++i) {
+        if ((image->pixels[i] >> 24) != 0) {
+            blank = false;
+        }
+    }
+    XFree(image);
+    return blank;
+}
+
+TEST(Cursor, TwoHidesNeedTwoShows) {
+    server();
+    EventForm form("Platform Cursor Form");
+    show_and_focus(form);
+    Display* dpy = server().display();
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(dpy, form.hWnd(), DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    xh::pointer_move(dpy, x + 300, y + 200);  // over the form, outside the box
+    auto settle = [&] {
+        tk::pump(0.05);
+        XSync(dpy, False);
+    };
+    settle();
+    ASSERT_FALSE(pointer_blank(dpy));
+    const int start = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
+    EXPECT_EQ(start - 1, ShowCursor(FALSE));
+    EXPECT_EQ(start - 2, ShowCursor(FALSE));
+    settle();
+    EXPECT_TRUE(pointer_blank(dpy));
+    EXPECT_EQ(start - 1, ShowCursor(TRUE));
+    settle();
+    EXPECT_TRUE(pointer_blank(dpy));
+    EXPECT_EQ(start, ShowCursor(TRUE));
+    settle();
+    EXPECT_FALSE(pointer_blank(dpy));
+}
+
+TEST(Cursor, ABoxWithTheBlankPointerHidesItOnlyOverItself) {
+    server();
+    EventForm form("Platform Blank Box Form");
+    form.box.set_blank_pointer(true);
+    show_and_focus(form);
+    Display* dpy = server().display();
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(dpy, form.hWnd(), DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    xh::pointer_move(dpy, x + 50, y + 50);
+    tk::pump(0.05);
+    XSync(dpy, False);
+    EXPECT_TRUE(pointer_blank(dpy));
+    xh::pointer_move(dpy, x + 300, y + 200);
+    XSync(dpy, False);
+    EXPECT_FALSE(pointer_blank(dpy));
+}
+
+TEST(Cursor, PositionIsReadAndSetInScreenPixels) {
+    server();
+    ASSERT_TRUE(SetCursorPos(123, 45));
+    POINT p;
+    ASSERT_TRUE(GetCursorPos(&p));
+    EXPECT_EQ(123, p.x);
+    EXPECT_EQ(45, p.y);
+    const xh::Point seen = xh::pointer_position(server().display());
+    EXPECT_EQ(123, seen.x);
+    EXPECT_EQ(45, seen.y);
 }
 
 }  // namespace

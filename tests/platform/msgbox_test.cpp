@@ -1,0 +1,109 @@
+// The message box: found by its title, text and icon drawn, closed by a key, timers ticking.
+#include "tests/platform/platform_test.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+using platform_test::server;
+
+struct TickForm : tk::Form {
+    tk::Timer ticker{*this, 20, true};
+    TickForm() { caption = "Platform Msgbox Owner"; }
+};
+
+struct Seen {
+    Window window = 0;
+    xh::Geometry geometry;
+    xh::Shot shot;
+    int ticks_while_open = 0;
+    bool pressed = false;
+};
+
+int count_pixels(const xh::Shot& shot, bool (*match)(std::uint32_t)) {
+    int n = 0;
+    for (std::uint32_t p : shot.pixels) {
+        n += match(p) ? 1 : 0;
+    }
+    return n;
+}
+
+bool dark(std::uint32_t p) {
+    return xh::red(p) < 90 && xh::green(p) < 90 && xh::blue(p) < 90;
+}
+bool red(std::uint32_t p) {
+    return xh::red(p) > 150 && xh::green(p) < 60 && xh::blue(p) < 60;
+}
+
+// Opens a box and, from a timer tick while it is open, presses the key once the box shows its
+// text and holds the focus.
+Seen run_box(const std::string& text, int style, const std::string& title, const char* key) {
+    Display* dpy = server().display();
+    TickForm form;
+    tk::Load(form);
+    Seen seen;
+    bool open = false;
+    form.ticker.Tick = [&] {
+        if (!open || seen.pressed) {
+            return;
+        }
+        ++seen.ticks_while_open;
+        const Window w = xh::find_window(dpy, title);
+        if (w == 0 || !xh::geometry(dpy, w).viewable) {
+            return;
+        }
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(dpy, &focus, &revert);
+        xh::Shot shot = xh::screenshot(dpy, w);
+        if (focus != w || count_pixels(shot, dark) < 30 || seen.ticks_while_open < 10) {
+            return;
+        }
+        seen.window = w;
+        seen.geometry = xh::geometry(dpy, w);
+        seen.shot = std::move(shot);
+        xh::key_tap(dpy, key);
+        seen.pressed = true;
+    };
+    open = true;
+    EXPECT_EQ(tk::IDOK, tk::MsgBox(text, style, title));
+    open = false;
+    tk::Unload(form);
+    return seen;
+}
+
+class MsgBoxKeys : public testing::TestWithParam<const char*> {};
+
+TEST_P(MsgBoxKeys, IsFoundByTitleDrawsItsTextAndClosesWhileTimersTick) {
+    server();
+    const std::string title = std::string("Hata Oluştu - Kutu ") + GetParam();
+    const Seen seen =
+        run_box("Çalışırken bir hata oluştu: ğüşıöç İĞÜŞÖÇ", tk::MB_OK, title, GetParam());
+    ASSERT_TRUE(seen.pressed);
+    EXPECT_GE(seen.ticks_while_open, 10);
+    EXPECT_GT(count_pixels(seen.shot, dark), 30);
+    EXPECT_EQ(0, count_pixels(seen.shot, red));
+    // Centred on the screen.
+    EXPECT_NEAR((server().width() - seen.geometry.width) / 2, seen.geometry.x, 1);
+    EXPECT_NEAR((server().height() - seen.geometry.height) / 2, seen.geometry.y, 1);
+    // Closed: the window is gone.
+    EXPECT_EQ(0u, xh::find_window(server().display(), title));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MsgBoxKeys, testing::Values("Return", "space", "Escape"));
+
+TEST(MsgBox, ErrorStyleShowsTheRedIconAndWrapsLongText) {
+    server();
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text += "sözcük ";
+    }
+    const Seen seen = run_box(text, tk::MB_ICONERROR, "Fatal Error In Orvanta", "Return");
+    ASSERT_TRUE(seen.pressed);
+    EXPECT_GT(count_pixels(seen.shot, red), 200);
+    // Long text is wrapped into several lines rather than one very wide window.
+    EXPECT_LT(seen.geometry.width, 600);
+    EXPECT_GT(seen.geometry.height, 100);
+}
+
+}  // namespace
