@@ -277,6 +277,7 @@ void gl_child_create(PictureBox& box) {
     XMapWindow(s.display, window);
     dc->gl_window = window;
     s.gl_windows[window] = &box;
+    restack_children(box);
 }
 
 void gl_child_resize(PictureBox& box) {

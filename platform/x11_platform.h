@@ -136,6 +136,7 @@ void create_windows(Control& control);
 void destroy_windows(Control& control);
 void apply_geometry(Control& control);
 void update_mapping(Control& control);
+void restack_children(Control& control);  // front to back as made; a GL child last
 void dispatch(XEvent& event);
 Control* control_of(::Window window);  // GL children answer with their box
 bool is_ours(::Window window);         // a toolkit or dialog window (not a descendant check)

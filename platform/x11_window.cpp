@@ -138,6 +138,7 @@ PictureBox::PictureBox(Control& container) : Control(&container) {
     Control& top = form();
     if (top.hWnd() != 0 && container.hWnd() != 0) {
         x11::create_windows(*this);
+        x11::restack_children(container);
     }
 }
 
@@ -283,6 +284,26 @@ void create_windows(Control& c) {
             gl_child_create(*box);
         }
         update_mapping(c);
+    }
+    restack_children(c);
+}
+
+void restack_children(Control& c) {
+    // The first child made is the frontmost; X puts the newest window on top, so the order is
+    // set here. A GL child lies under the box's own children.
+    std::vector<::Window> order;
+    for (Control* child : ToolkitAccess::children(c)) {
+        if (child->hWnd() != 0) {
+            order.push_back(child->hWnd());
+        }
+    }
+    if (auto* box = dynamic_cast<PictureBox*>(&c)) {
+        if (DeviceContext* dc = ToolkitAccess::dc(*box); dc != nullptr && dc->gl_window != 0) {
+            order.push_back(dc->gl_window);
+        }
+    }
+    if (order.size() > 1) {
+        XRestackWindows(state().display, order.data(), static_cast<int>(order.size()));
     }
 }
 
