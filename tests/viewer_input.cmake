@@ -6,3 +6,10 @@ orvanta_test(viewer_input_logic_test
     ${CMAKE_CURRENT_LIST_DIR}/viewer_input/window_proc_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/viewer_input/screen_saver_copy_test.cpp
     LIBS orvanta_viewer)
+
+# In this process, on a private X server: the shown viewer's lighting, keys, pointer and wheel.
+orvanta_test(viewer_input_window_test
+    ${CMAKE_CURRENT_LIST_DIR}/viewer_input/shown_viewer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/viewer_input/lighting_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/viewer_input/window_input_test.cpp
+    LIBS orvanta_viewer)
