@@ -1,0 +1,11 @@
+# The viewer's core: OpenGL set-up, texture step, camera and redraw, sphere, window life cycle.
+set(VIEWER_CORE_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/viewer_core)
+orvanta_test(viewer_core_units
+    ${VIEWER_CORE_TEST_DIR}/sphere_grid_test.cpp ${VIEWER_CORE_TEST_DIR}/bmp_reader_test.cpp
+    ${VIEWER_CORE_TEST_DIR}/pixel_format_test.cpp
+    LIBS orvanta_viewer)
+orvanta_test(viewer_core_gl
+    ${VIEWER_CORE_TEST_DIR}/setup_test.cpp ${VIEWER_CORE_TEST_DIR}/view_test.cpp
+    LIBS orvanta_viewer TIMEOUT 120)
+orvanta_test(viewer_core_end ${VIEWER_CORE_TEST_DIR}/end_test.cpp
+    LIBS orvanta_viewer TIMEOUT 180)

@@ -1,0 +1,185 @@
+// The viewer started as a person starts it, and the ways it ends: the built program on private X
+// servers of several sizes, with and without a window manager, and in-process death tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/viewer_core/viewer_fixture.h"
+
+#include <X11/Xatom.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kCaption = "Orvanta Ekran Koruyucusu";
+
+bool has(const std::vector<std::string>& list, const char* item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+void send_close_request(Display* dpy, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &e);
+    XFlush(dpy);
+}
+
+std::string private_dir() {
+    std::string dir = (std::filesystem::temp_directory_path() / "vcore-e2e-XXXXXX").string();
+    return ::mkdtemp(dir.data()) != nullptr ? dir : std::string();
+}
+
+struct ScreenCase {
+    int width;
+    int height;
+    bool window_manager;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << (c.window_manager ? " under openbox" : " without WM");
+}
+
+class SaverMode : public ::testing::TestWithParam<ScreenCase> {};
+
+// The pointer's invisibility is checked in-process by its display count: Xvfb's screenshots never
+// show a pointer, so they cannot tell.
+TEST_P(SaverMode, CoversTheScreenOnTopAndEndsWithStatusZeroOnAClose) {
+    const ScreenCase p = GetParam();
+    xh::XvfbOptions options;
+    options.width = p.width;
+    options.height = p.height;
+    xh::Xvfb server(options);
+    std::unique_ptr<xh::WindowManager> wm;
+    if (p.window_manager) {
+        wm = std::make_unique<xh::WindowManager>(server);
+    }
+    const std::string dir = private_dir();
+    xh::Process program(server, {ORVANTA_BINARY, "/S"}, {{"XDG_RUNTIME_DIR", dir}});
+    Display* dpy = server.display();
+
+    const Window w = xh::wait_for_window(dpy, kCaption, 20s);
+    ASSERT_NE(w, 0u) << "no window titled " << kCaption;
+    EXPECT_EQ(xh::window_title(dpy, w), kCaption);
+    const bool placed = xh::wait_until(
+        [&] {
+            const xh::Geometry g = xh::geometry(dpy, w);
+            return g.viewable && g.x == 0 && g.y == 0 && g.width == p.width && g.height == p.height;
+        },
+        20s);
+    const xh::Geometry g = xh::geometry(dpy, w);
+    EXPECT_TRUE(placed) << "at " << g.x << "," << g.y << " size " << g.width << "x" << g.height
+                        << (g.viewable ? "" : " not viewable");
+
+    const auto state = xh::atom_list_property(dpy, w, "_NET_WM_STATE");
+    EXPECT_TRUE(has(state, "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(has(state, "_NET_WM_STATE_FULLSCREEN"));
+    EXPECT_TRUE(has(state, "_NET_WM_STATE_SKIP_TASKBAR"));
+    if (p.window_manager) {
+        // Openbox keeps its stacking list: the viewer is the topmost client.
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy),
+                               XInternAtom(dpy, "_NET_CLIENT_LIST_STACKING", False), 0, 1024, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            data != nullptr) {
+            ASSERT_GT(count, 0u);
+            EXPECT_EQ(reinterpret_cast<unsigned long*>(data)[count - 1], w);
+            XFree(data);
+        } else {
+            ADD_FAILURE() << "openbox published no stacking list";
+        }
+    }
+
+    // A frame is on screen: the middle of the window is not one flat colour.
+    const bool drawn = xh::wait_until(
+        [&] {
+            const xh::Shot shot = xh::screenshot(dpy);
+            const std::uint32_t first = shot.at(10, 10);
+            for (int y = 10; y < p.height; y += 37) {
+                for (int x = 10; x < p.width; x += 41) {
+                    if (shot.at(x, y) != first) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        },
+        20s);
+    EXPECT_TRUE(drawn);
+    ASSERT_TRUE(program.running()) << "the viewer ended by itself";
+
+    send_close_request(dpy, w);
+    const auto status = program.wait_exit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after the close request";
+    EXPECT_EQ(*status, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/quorvid"));
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SaverMode,
+                         ::testing::Values(ScreenCase{1024, 768, false},
+                                           ScreenCase{1280, 1024, false},
+                                           ScreenCase{800, 600, false}, ScreenCase{1024, 768, true},
+                                           ScreenCase{1280, 1024, true},
+                                           ScreenCase{800, 600, true}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height) +
+                                    (info.param.window_manager ? "_openbox" : "_bare");
+                         });
+
+TEST(SaverModeWithoutGlx, OneFatalErrorBoxThenANonZeroEnd) {
+    xh::XvfbOptions options;
+    options.glx = false;
+    xh::Xvfb server(options);
+    const std::string dir = private_dir();
+    xh::Process program(server, {ORVANTA_BINARY, "/S"}, {{"XDG_RUNTIME_DIR", dir}});
+    Display* dpy = server.display();
+
+    const Window box = xh::wait_for_window(dpy, "Fatal Error In Orvanta Panorama", 20s);
+    ASSERT_NE(box, 0u) << "no fatal-error box";
+    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(dpy, box).viewable; }, 10s));
+    // The viewer window is loaded at most, never shown.
+    const Window viewer = xh::find_window(dpy, kCaption);
+    if (viewer != 0) {
+        EXPECT_FALSE(xh::geometry(dpy, viewer).viewable);
+    }
+    // The box carries the error icon: some strongly red pixels inside it.
+    const xh::Shot shot = xh::screenshot(dpy, box);
+    const auto red = std::count_if(shot.pixels.begin(), shot.pixels.end(), [](std::uint32_t p) {
+        return xh::red(p) > 180 && xh::green(p) < 80 && xh::blue(p) < 80;
+    });
+    EXPECT_GT(red, 20);
+
+    xh::key_tap(dpy, "Return");
+    const auto status = program.wait_exit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after OK: a second box?";
+    EXPECT_NE(*status, 0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ViewerEndDeathTest, ACloseRequestEndsTheProgramWithStatusZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Form1& form = vc::start_viewer(vc::Start::Show);
+            send_close_request(vc::server().display(), form.hWnd());
+            tk::pump(10);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
