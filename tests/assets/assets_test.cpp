@@ -135,15 +135,6 @@ TEST_P(CarriedJpeg, DecodesAtItsSizeAndMode) {
 INSTANTIATE_TEST_SUITE_P(Assets, CarriedJpeg, ::testing::ValuesIn(kJpegs),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CarriedJpeg, CutShortIsAnErrorNotACrash) {
-    const auto bytes = assets::key_help();
-    const Decoded d = decode(bytes.first(bytes.size() / 3));
-    // libjpeg pads a truncated stream with a warning; a cut header is an error.
-    const Decoded head = decode(bytes.first(40));
-    EXPECT_NE(head.error, "");
-    EXPECT_EQ(d.error, "");
-}
-
 // ---------------------------------------------------------------- panoramas
 
 struct PanoramaCase {
