@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,10 @@ const JpegCase kJpegs[] = {
     {"key_help", assets::key_help, 650, 286, true},
 };
 
+void PrintTo(const JpegCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CarriedJpeg : public ::testing::TestWithParam<JpegCase> {};
 
 TEST_P(CarriedJpeg, DecodesAtItsSizeAndMode) {
@@ -146,6 +151,10 @@ const PanoramaCase kPanoramas[] = {
     {"panorama_2048", assets::panorama_2048},
     {"panorama_1024", assets::panorama_1024},
 };
+
+void PrintTo(const PanoramaCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Panorama : public ::testing::TestWithParam<PanoramaCase> {};
 
@@ -247,6 +256,10 @@ const BannerCase kBanners[] = {
     {"banner_medium", assets::banner_medium},
     {"banner_low", assets::banner_low},
 };
+
+void PrintTo(const BannerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Banner : public ::testing::TestWithParam<BannerCase> {};
 
