@@ -13,3 +13,9 @@ orvanta_test(viewer_input_window_test
     ${CMAKE_CURRENT_LIST_DIR}/viewer_input/lighting_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/viewer_input/window_input_test.cpp
     LIBS orvanta_viewer)
+
+# The built program under XTest.
+orvanta_test(viewer_input_e2e_test
+    ${CMAKE_CURRENT_LIST_DIR}/viewer_input/e2e_viewer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/viewer_input/e2e_test.cpp
+    TIMEOUT 90)

@@ -1,0 +1,141 @@
+#include "tests/viewer_input/e2e_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <set>
+#include <string>
+
+namespace viewer_e2e {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int luminance(std::uint32_t p) {
+    return (xh::red(p) * 3 + xh::green(p) * 6 + xh::blue(p)) / 10;
+}
+
+// The sphere is drawn when the picture is more than a handful of colours.
+bool drawn(Display* dpy) {
+    const xh::Shot shot = xh::screenshot(dpy);
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < shot.height; y += 16) {
+        for (int x = 0; x < shot.width; x += 16) {
+            colours.insert(shot.at(x, y));
+        }
+    }
+    return colours.size() > 50;
+}
+
+}  // namespace
+
+RunningViewer::RunningViewer(int width, int height)
+    : server_({.width = width, .height = height}), started_(std::chrono::steady_clock::now()) {
+    process_ = std::make_unique<xh::Process>(server_, std::vector<std::string>{ORVANTA_BINARY});
+    form_ = xh::wait_for_window(dpy(), kCaption, 15s);
+    if (form_ == 0) {
+        ADD_FAILURE() << "the viewer window did not appear";
+        return;
+    }
+    EXPECT_TRUE(
+        xh::wait_until([&] { return xh::geometry(dpy(), form_).viewable && drawn(dpy()); }, 15s))
+        << "the viewer window was not shown and drawn";
+    // Keys typed before the window has taken the focus would go wherever the pointer is.
+    EXPECT_TRUE(xh::wait_until([&] { return focus_inside(dpy(), form_); }, 5s))
+        << "the viewer window did not take the focus";
+}
+
+std::optional<Window> shown_box(Display* dpy, Window w, int width, int height) {
+    for (Window child : xh::children(dpy, w)) {
+        const xh::Geometry g = xh::geometry(dpy, child);
+        if (g.viewable && g.width + 2 == width && g.height + 2 == height) {
+            return child;
+        }
+        if (auto inner = shown_box(dpy, child, width, height)) {
+            return inner;
+        }
+    }
+    return std::nullopt;
+}
+
+bool focus_inside(Display* dpy, Window w) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    for (Window at = focus; at != 0 && at != PointerRoot; at = xh::parent(dpy, at)) {
+        if (at == w) {
+            return true;
+        }
+        if (at == DefaultRootWindow(dpy)) {
+            break;
+        }
+    }
+    return false;
+}
+
+int horizontal_slide(const xh::Shot& before, const xh::Shot& after, int y0, int y1, int max_shift) {
+    int best = 0;
+    double best_diff = std::numeric_limits<double>::max();
+    for (int s = -max_shift; s <= max_shift; ++s) {
+        double sum = 0;
+        int n = 0;
+        for (int y = y0; y < y1; y += 2) {
+            for (int x = max_shift; x < after.width - max_shift; x += 2) {
+                sum += std::abs(luminance(after.at(x, y)) - luminance(before.at(x + s, y)));
+                ++n;
+            }
+        }
+        if (sum / n < best_diff) {
+            best_diff = sum / n;
+            best = s;
+        }
+    }
+    return best;
+}
+
+double magnification(const xh::Shot& before, const xh::Shot& after, int y0, int y1) {
+    const double cx = after.width / 2.0, cy = after.height / 2.0;
+    double best = 1;
+    double best_diff = std::numeric_limits<double>::max();
+    for (double k = 0.7; k <= 1.5; k += 0.01) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < after.height; y += 6) {
+            if (y >= y0 && y < y1) {
+                continue;
+            }
+            for (int x = 0; x < after.width; x += 6) {
+                const int sx = static_cast<int>(std::lround(cx + (x - cx) / k));
+                const int sy = static_cast<int>(std::lround(cy + (y - cy) / k));
+                if (sx < 0 || sy < 0 || sx >= before.width || sy >= before.height ||
+                    (sy >= y0 && sy < y1)) {
+                    continue;
+                }
+                sum += std::abs(luminance(after.at(x, y)) - luminance(before.at(sx, sy)));
+                ++n;
+            }
+        }
+        if (n > 0 && sum / n < best_diff) {
+            best_diff = sum / n;
+            best = k;
+        }
+    }
+    return best;
+}
+
+double difference(const xh::Shot& a, const xh::Shot& b, int y0, int y1) {
+    double sum = 0;
+    int n = 0;
+    for (int y = y0; y < y1; y += 2) {
+        for (int x = 0; x < a.width; x += 2) {
+            sum += std::abs(luminance(a.at(x, y)) - luminance(b.at(x, y)));
+            ++n;
+        }
+    }
+    return n == 0 ? 0 : sum / n;
+}
+
+}  // namespace viewer_e2e
