@@ -273,6 +273,15 @@ union {
                         box { <X - BayW * 0.38, 0.02, -0.04>, <X + BayW * 0.38, 2.9, 0.02> texture { Glass } }
                         box { <X - BayW * 0.42, 2.9, -0.08>, <X + BayW * 0.42, 3.2, 0.02>
                               pigment { color rgb Sh } finish { ambient 0.25 diffuse 0.7 } }
+                        // A striped awning over the shop window.
+                        box { <X - BayW * 0.44, -0.02, -1.3>, <X + BayW * 0.44, 0.02, 0>
+                              pigment { gradient x color_map { [0.5 color rgb Sh * 1.4] [0.5 color rgb <0.95, 0.93, 0.86>] } scale 0.5 }
+                              finish { ambient 0.3 diffuse 0.7 }
+                              rotate x * -18 translate <0, 3.25, -0.02> }
+                        box { <X - BayW * 0.44, -0.28, -1.26>, <X + BayW * 0.44, 0, -1.22>
+                              pigment { gradient x color_map { [0.5 color rgb Sh * 1.4] [0.5 color rgb <0.95, 0.93, 0.86>] } scale 0.5 }
+                              finish { ambient 0.3 diffuse 0.7 }
+                              rotate x * -18 translate <0, 3.25, -0.02> }
                     #else
                         box { <X - WinW / 2, Y0 + 0.3, -0.04>, <X + WinW / 2, Y0 + 1.9, 0.02> texture { Glass } }
                         box { <X - WinW / 2 - 0.08, Y0 + 0.22, -0.1>, <X + WinW / 2 + 0.08, Y0 + 0.3, 0.02> texture { Frame } }
