@@ -14,6 +14,7 @@ global_settings {
     ambient_light rgb <1, 1, 1>
 }
 
+// Declare=LookDown=1 on the command line looks straight down instead, to check the label reads right.
 #ifdef (LookDown)
 camera { perspective location <0, 1.6, 0> look_at <0, 0, 0.001> angle 70 }
 #else
