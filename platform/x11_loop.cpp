@@ -70,7 +70,7 @@ namespace {
 
 std::vector<Timer*> ticking;  // timers whose Tick is running (a modal box inside a Tick)
 
-void fire_due_timers() {
+bool fire_due_timers() {
     State& s = state();
     const double t = now();
     std::vector<Timer*> due;
@@ -97,6 +97,7 @@ void fire_due_timers() {
             ticking.erase(std::find(ticking.begin(), ticking.end(), timer));
         }
     }
+    return !due.empty();
 }
 
 double next_due() {
@@ -132,14 +133,18 @@ void drain_signals() {
 void serve_once(double deadline) {
     State& s = state();
     Display* dpy = s.display;
+    bool served = false;
     while (XPending(dpy) > 0) {
         XEvent event;
         XNextEvent(dpy, &event);
         dispatch(event);
+        served = true;
     }
-    fire_due_timers();
+    served = fire_due_timers() || served;
     XFlush(dpy);
-    if (XEventsQueued(dpy, QueuedAlready) > 0) {
+    // What was just served may have ended the caller's wait (a key that closes a modal box, a
+    // tick that unloads the last form): let the caller look before sleeping.
+    if (served || XEventsQueued(dpy, QueuedAlready) > 0) {
         return;
     }
     const double wake = std::min(deadline, next_due());
