@@ -72,14 +72,15 @@ enum class Start { LoadOnly, Show };
 // The viewer window of this process, its load event run (and shown, for Start::Show). The
 // timers are stopped so that nothing but the test moves the view; the banners are hidden.
 inline Form1& start_viewer(Start start, const tk::Image* panorama = nullptr) {
+    private_root();
+    tk::App::Title = "Orvanta Test";
+    // The toolkit first: what is made first is torn down last when the test process exits.
+    tk::init(server().name().c_str());
     Form1& form = Form1::instance();
     if (form.loaded()) {
         ADD_FAILURE() << "the viewer was started before in this process; run each case alone";
         return form;
     }
-    private_root();
-    tk::App::Title = "Orvanta Test";
-    tk::init(server().name().c_str());
     if (panorama != nullptr) {
         form.Foto_Buyuk.set_picture(tk::Picture::from_image(*panorama));
     }
