@@ -19,3 +19,9 @@ orvanta_test(viewer_input_e2e_test
     ${CMAKE_CURRENT_LIST_DIR}/viewer_input/e2e_viewer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/viewer_input/e2e_test.cpp
     TIMEOUT 90)
+
+# The orderly end by key, seen from inside the ending process (_exit wrapped to report first).
+orvanta_test(viewer_input_end_test
+    ${CMAKE_CURRENT_LIST_DIR}/viewer_input/end_test.cpp
+    LIBS orvanta_viewer)
+target_link_options(viewer_input_end_test PRIVATE -Wl,--wrap=_exit)
