@@ -50,7 +50,7 @@ Mode choose_mode(std::string_view argument_text) {
     if (mode == "/A") {
         return Mode::Password;
     }
-    return Mode::None;
+    return Mode::Other;
 }
 
 std::optional<std::int32_t> handle_from_number(double number) {
@@ -110,7 +110,7 @@ void Main() {
         case Mode::Password:
             change_password();
             break;
-        case Mode::None:
+        case Mode::Other:
             break;
     }
 }

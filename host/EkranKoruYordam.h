@@ -41,7 +41,7 @@ double read_leading_number(std::string_view text);
 
 // --- Pure steps of Main, kept apart so they can be checked without a window ---
 
-enum class Mode { Settings, Saver, Preview, Password, None };
+enum class Mode { Settings, Saver, Preview, Password, Other };
 
 // The first two characters of the argument text in upper case; "/S" when that is empty.
 std::string mode_text(std::string_view argument_text);

@@ -58,7 +58,7 @@ FrmÖnizleme::FrmÖnizleme() {
     set_label(Label1[1], "Panorama", 480, 240, 1260, 315, 14.25f, false, false, tk::kWhite);
     set_label(Label1[2], "", 0, 0, 75, 330, 14.25f, true, true, tk::kWhite);
     set_label(Label1[3], "Ekran Koruyucu", 480, 720, 1305, 225, 9.75f, false, false, tk::kWhite);
-    set_label(Label1[4], "www.example.com", 240, 1320, 1635, 330, 14.25f, true, false, kRed);
+    set_label(Label1[4], "example.com", 240, 1320, 1635, 330, 14.25f, true, false, kRed);
     set_label(Label1[5], "( Ver.1.0.0.3 )", 600, 960, 1020, 225, 9.75f, false, false, tk::kWhite);
 
     Timer1.Tick = [this] { Timer1_Timer(); };
