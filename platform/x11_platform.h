@@ -32,6 +32,9 @@ struct Control::Native {
     Pixmap picture = 0;     // the box's picture, made when first drawn
     int picture_width = 0, picture_height = 0;
     Control* focus_wanted = nullptr;  // forms: SetFocus before the window was mapped
+    // Sizes asked of the server whose ConfigureNotify has not come back yet: those are our own
+    // changes, not the window manager's.
+    std::vector<std::pair<int, int>> sizes_asked;
 };
 
 }  // namespace tk

@@ -225,6 +225,12 @@ void apply_geometry(Control& c) {
     const int inner_h = std::max(1, n.height - 2 * n.border);
     XMoveResizeWindow(state().display, n.window, n.x, n.y, static_cast<unsigned>(inner_w),
                       static_cast<unsigned>(inner_h));
+    if (dynamic_cast<Form*>(&c) != nullptr) {
+        if (n.sizes_asked.size() >= 32) {
+            n.sizes_asked.erase(n.sizes_asked.begin());
+        }
+        n.sizes_asked.emplace_back(inner_w, inner_h);
+    }
     if (auto* box = dynamic_cast<PictureBox*>(&c)) {
         gl_child_resize(*box);
         update_mapping(c);
@@ -365,6 +371,12 @@ void on_configure(Control& c, const XConfigureEvent& e) {
         return;
     }
     Native& n = ToolkitAccess::native(c);
+    auto asked =
+        std::find(n.sizes_asked.begin(), n.sizes_asked.end(), std::make_pair(e.width, e.height));
+    if (asked != n.sizes_asked.end()) {
+        n.sizes_asked.erase(n.sizes_asked.begin(), asked + 1);  // one of ours coming back
+        return;
+    }
     const int shown_w = std::max(1, n.width);
     const int shown_h = std::max(1, n.height);
     if (e.width == shown_w && e.height == shown_h) {

@@ -22,3 +22,5 @@ orvanta_test(platform_timer_test ${PLATFORM_TEST_DIR}/timer_test.cpp
     LIBS orvanta_platform TIMEOUT 60)
 orvanta_test(platform_msgbox_test ${PLATFORM_TEST_DIR}/msgbox_test.cpp
     LIBS orvanta_platform TIMEOUT 60)
+orvanta_test(platform_window_test ${PLATFORM_TEST_DIR}/window_test.cpp
+    LIBS orvanta_platform TIMEOUT 60)
