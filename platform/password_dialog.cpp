@@ -312,7 +312,7 @@ void layout(Dialog& d) {
 
 }  // namespace
 
-std::string keysym_text(KeySym keysym) {
+std::string keysym_text(unsigned long keysym) {
     std::uint32_t ucs = 0;
     if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) {
         ucs = static_cast<std::uint32_t>(keysym);  // Latin-1 key symbols are their code points
@@ -320,7 +320,7 @@ std::string keysym_text(KeySym keysym) {
         ucs = static_cast<std::uint32_t>(keysym & 0x00FFFFFF);  // Unicode key symbols
     } else {
         // The Turkish letters outside Latin-1 have key symbols of older tables.
-        static constexpr std::pair<KeySym, std::uint32_t> kTable[] = {
+        static constexpr std::pair<unsigned long, std::uint32_t> kTable[] = {
             {XK_Gbreve, 0x11E},   {XK_gbreve, 0x11F},   {XK_Iabovedot, 0x130}, {XK_idotless, 0x131},
             {XK_Scedilla, 0x15E}, {XK_scedilla, 0x15F}, {XK_EuroSign, 0x20AC},
         };

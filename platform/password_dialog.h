@@ -6,8 +6,6 @@
 #include <span>
 #include <string>
 
-#include <X11/Xlib.h>
-
 #include "platform/password_store.h"
 #include "platform/win32.h"
 
@@ -31,7 +29,7 @@ struct Verdict {
 bool run_dialog(HWND owner, const std::string& title, std::span<const Field> fields,
                 const std::function<Verdict()>& accept);
 
-// The text a key symbol types (UTF-8), empty for keys that type nothing.
-std::string keysym_text(KeySym keysym);
+// The text an X key symbol types (UTF-8), empty for keys that type nothing.
+std::string keysym_text(unsigned long keysym);
 
 }  // namespace tk::password

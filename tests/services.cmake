@@ -10,3 +10,5 @@ orvanta_test(services_registry_test
     LIBS orvanta_platform)
 orvanta_test(services_password_store_test ${SERVICES_TEST_DIR}/password_store_test.cpp
     LIBS orvanta_platform)
+orvanta_test(services_password_dialog_test ${SERVICES_TEST_DIR}/password_dialog_test.cpp
+    LIBS orvanta_platform TIMEOUT 180)
