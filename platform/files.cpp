@@ -62,9 +62,7 @@ std::string private_root() {
     if (root.empty()) {
         root = user_dirs::xdg_dir("XDG_CACHE_HOME", ".cache");
     }
-    if (!root.empty()) {
-        ::mkdir(root.c_str(), 0700);  // already there in the usual case
-    }
+    user_dirs::make_private_dirs(root);  // already there in the usual case
     return root;
 }
 

@@ -38,10 +38,12 @@ TEST(PrivateRoot, PrefersRuntimeThenCacheThenHomeAndMakesItOwnerOnly) {
         std::string want;
     };
     const std::string run = dir / "run", cache = dir / "cache", cache_slash = cache + "/";
+    const std::string deep = dir / "a/b/cache";
     const Case cases[] = {
         {run.c_str(), cache.c_str(), run},      {"", cache.c_str(), cache},
         {"relative/run", cache.c_str(), cache},  // relative values are ignored
         {nullptr, cache_slash.c_str(), cache},  {nullptr, nullptr, dir / "home/.cache"},
+        {nullptr, deep.c_str(), deep},  // missing parents are made too
     };
     ASSERT_EQ(::mkdir((dir / "home").c_str(), 0700), 0);
     for (const auto& c : cases) {
