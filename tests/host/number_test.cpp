@@ -16,6 +16,9 @@ struct NumberCase {
     std::string text;
     double value;
 };
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.text);
+}
 
 class ReadLeadingNumber : public ::testing::TestWithParam<NumberCase> {};
 
@@ -71,6 +74,9 @@ struct HandleCase {
     std::string argument_text;  // the switch and what follows
     std::optional<std::int32_t> handle;
 };
+void PrintTo(const HandleCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.argument_text);
+}
 
 class HandleReading : public ::testing::TestWithParam<HandleCase> {};
 
@@ -106,6 +112,9 @@ struct ModeCase {
     std::string mode_text;
     Mode mode;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.argument_text);
+}
 
 class ModeChoice : public ::testing::TestWithParam<ModeCase> {};
 
@@ -132,6 +141,9 @@ struct TwipsCase {
     int dpi;
     std::int16_t whole;
 };
+void PrintTo(const TwipsCase& c, std::ostream* os) {
+    *os << c.dpi << " dpi";
+}
 
 class TwipsPerPixel : public ::testing::TestWithParam<TwipsCase> {};
 
@@ -159,6 +171,9 @@ struct PanelCase {
     std::int16_t twips_per_pixel;
     std::int32_t twips;
 };
+void PrintTo(const PanelCase& c, std::ostream* os) {
+    *os << c.client_pixels << " px at " << c.twips_per_pixel;
+}
 
 class PanelSize : public ::testing::TestWithParam<PanelCase> {};
 

@@ -206,6 +206,9 @@ TEST(Preview, CloseRequestSendsThePanelHomeAndTheNextTickEnds) {
 struct NoHostCase {
     std::vector<std::string> args;
 };
+void PrintTo(const NoHostCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.args);
+}
 
 class PreviewWithoutHost : public ::testing::TestWithParam<NoHostCase> {};
 
@@ -233,6 +236,9 @@ struct DpiCase {
     double width;  // the panel's exact size in pixels for a 152 x 112 host
     double height;
 };
+void PrintTo(const DpiCase& c, std::ostream* os) {
+    *os << c.dpi << " dpi";
+}
 
 class PreviewAtDpi : public ::testing::TestWithParam<DpiCase> {};
 

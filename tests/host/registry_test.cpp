@@ -102,6 +102,9 @@ struct ValueCase {
     std::string value_name;
     std::string text;
 };
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << std::hex << c.root << std::dec << " " << c.sub_key << " " << c.value_name;
+}
 
 class ReadRegistryString : public ::testing::TestWithParam<ValueCase> {};
 
@@ -188,6 +191,9 @@ struct ProtectedCase {
     std::string file_text;  // empty: no registry file at all
     bool is_protected;
 };
+void PrintTo(const ProtectedCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.file_text);
+}
 
 class PasswordProtected : public ::testing::TestWithParam<ProtectedCase> {};
 

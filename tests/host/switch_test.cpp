@@ -11,6 +11,9 @@ using namespace host_test;
 struct SilentCase {
     std::vector<std::string> args;
 };
+void PrintTo(const SilentCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.args);
+}
 
 class UnknownSwitch : public ::testing::TestWithParam<SilentCase> {};
 
@@ -91,6 +94,9 @@ TEST(PreviewSwitch, WithANumberNamingNoWindowLoadsTheHiddenFormForOneTick) {
 struct OverflowCase {
     std::vector<std::string> args;
 };
+void PrintTo(const OverflowCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.args);
+}
 
 class HandleOverflow : public ::testing::TestWithParam<OverflowCase> {};
 
