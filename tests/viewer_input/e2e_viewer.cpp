@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <vector>
 #include <limits>
 #include <set>
 #include <string>
@@ -18,11 +22,15 @@ int luminance(std::uint32_t p) {
     return (xh::red(p) * 3 + xh::green(p) * 6 + xh::blue(p)) / 10;
 }
 
-// The sphere is drawn when the picture is more than a handful of colours.
+// The sphere is drawn when the picture is more than a handful of colours above and below the
+// middle strip, where the banner stands.
 bool drawn(Display* dpy) {
     const xh::Shot shot = xh::screenshot(dpy);
     std::set<std::uint32_t> colours;
     for (int y = 0; y < shot.height; y += 16) {
+        if (std::abs(y - shot.height / 2) < 60) {
+            continue;
+        }
         for (int x = 0; x < shot.width; x += 16) {
             colours.insert(shot.at(x, y));
         }
@@ -32,9 +40,27 @@ bool drawn(Display* dpy) {
 
 }  // namespace
 
+RunningViewer::PrivateFolder::PrivateFolder() {
+    char pattern[] = "/tmp/orvanta-viewer-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        ADD_FAILURE() << "no temporary folder";
+        return;
+    }
+    path = pattern;
+}
+
+RunningViewer::PrivateFolder::~PrivateFolder() {
+    if (!path.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+}
+
 RunningViewer::RunningViewer(int width, int height)
     : server_({.width = width, .height = height}), started_(std::chrono::steady_clock::now()) {
-    process_ = std::make_unique<xh::Process>(server_, std::vector<std::string>{ORVANTA_BINARY});
+    process_ = std::make_unique<xh::Process>(
+        server_, std::vector<std::string>{ORVANTA_BINARY},
+        std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", folder_.path}});
     form_ = xh::wait_for_window(dpy(), kCaption, 15s);
     if (form_ == 0) {
         ADD_FAILURE() << "the viewer window did not appear";

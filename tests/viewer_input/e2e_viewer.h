@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace viewer_e2e {
 
@@ -23,6 +24,13 @@ class RunningViewer {
     std::chrono::steady_clock::time_point started() const { return started_; }
 
   private:
+    // The texture step's temporary folder has one fixed name: viewers running side by side
+    // (ctest -j) each get a private folder of their own for it.
+    struct PrivateFolder {
+        PrivateFolder();
+        ~PrivateFolder();
+        std::string path;
+    } folder_;
     xh::Xvfb server_;
     std::chrono::steady_clock::time_point started_;
     std::unique_ptr<xh::Process> process_;
