@@ -1,9 +1,13 @@
 // The texture step's BMP reader.
 #include "viewer/bmp_reader.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <limits>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "viewer/resume_next.h"
 
@@ -62,6 +66,35 @@ std::int32_t times(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
+PixelBuffer::PixelBuffer(std::size_t size) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    data_ = static_cast<std::uint8_t*>(p);
+    size_ = size;
+}
+
+PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
+    if (this != &other) {
+        reset();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void PixelBuffer::reset() {
+    if (data_ != nullptr) {
+        ::munmap(data_, size_);
+        data_ = nullptr;
+        size_ = 0;
+    }
+}
+
 Contents read(const ByteSource& source) {
     Contents c;
     FieldReader in(source);
@@ -119,12 +152,7 @@ Contents read(const ByteSource& source) {
             throw std::out_of_range("pixel buffer with a negative size");
         }
         const std::size_t size = static_cast<std::size_t>(last_index) + 1;
-        // calloc: the zero pages cost nothing until the file's bytes land in them.
-        auto* buffer = static_cast<std::uint8_t*>(std::calloc(size, 1));
-        if (buffer == nullptr) {
-            throw std::bad_alloc();
-        }
-        c.pixels.reset(buffer);
+        c.pixels = PixelBuffer(size);
         c.pixel_buffer_size = size;
     });
 

@@ -4,9 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
-#include <memory>
 
 namespace bmp {
 
@@ -33,8 +31,27 @@ struct InfoHeader {
     std::int32_t biClrImportant = 0;
 };
 
-struct FreeDeleter {
-    void operator()(std::uint8_t* p) const { std::free(p); }
+// Zero-filled bytes in a fresh anonymous mapping: pages cost nothing until written, and the
+// memory goes back to the system as soon as the buffer is freed (a heap block this large would
+// stay with the process).
+class PixelBuffer {
+  public:
+    PixelBuffer() = default;
+    explicit PixelBuffer(std::size_t size);  // std::bad_alloc when it cannot be had
+    ~PixelBuffer() { reset(); }
+    PixelBuffer(PixelBuffer&& other) noexcept;
+    PixelBuffer& operator=(PixelBuffer&& other) noexcept;
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+
+    std::uint8_t* get() const { return data_; }
+    std::size_t size() const { return size_; }
+    explicit operator bool() const { return data_ != nullptr; }
+    void reset();
+
+  private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 struct Contents {
@@ -43,7 +60,7 @@ struct Contents {
     bool headers_complete = false;  // all 54 header bytes arrived
     std::int16_t bytes_per_pixel = 0;
     // Zero-filled, width x height x bytes per pixel + 1 bytes; null when it could not be made.
-    std::unique_ptr<std::uint8_t[], FreeDeleter> pixels;
+    PixelBuffer pixels;
     std::size_t pixel_buffer_size = 0;
     std::size_t pixel_bytes_read = 0;
 };

@@ -206,7 +206,7 @@ TEST_P(BmpSizes, OddSizesNeverUploadPastTheBuffer) {
     const Bytes pixels = counting(64);
     file.insert(file.end(), pixels.begin(), pixels.end());
     const bmp::Contents c = read_bytes(file);
-    EXPECT_EQ(c.pixels != nullptr, p.buffer) << p.what;
+    EXPECT_EQ(static_cast<bool>(c.pixels), p.buffer) << p.what;
     EXPECT_EQ(bmp::upload_fits(c), p.uploads) << p.what;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "tests/viewer_core/viewer_fixture.h"
@@ -296,7 +297,9 @@ TEST_F(View, TwoPaintStepsRecordTheSameList) {
     form->Picture1_Paint();
     const std::vector<GLfloat> second = feedback_of_replay();
     EXPECT_GT(first.size(), 1000u);
-    EXPECT_TRUE(first == second);
+    ASSERT_EQ(first.size(), second.size());
+    // Bit for bit: clipping may hand back NaNs, which equal nothing.
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(GLfloat)), 0);
 }
 
 TEST_F(View, ASurfaceWithoutAreaIsLeftAlone) {
