@@ -97,8 +97,8 @@ std::optional<std::vector<std::uint8_t>> hex_bytes(std::string_view s) {
     return out;
 }
 
-// The data after '=': nothing means "delete this value".
-std::optional<std::optional<Value>> data(std::string_view s) {
+// The data after the "=": an empty value for "-", which deletes the value.
+std::optional<std::optional<Value>> value_of(std::string_view s) {
     s = trim(s);
     if (s == "-") {
         return std::optional<Value>{};
@@ -281,7 +281,7 @@ std::optional<Hive> parse(std::string_view text) {
         if (line.empty() || line.front() != '=' || !current) {
             return std::nullopt;
         }
-        auto value = data(line.substr(1));
+        auto value = value_of(line.substr(1));
         if (!value) {
             return std::nullopt;
         }
