@@ -79,6 +79,8 @@ int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* pfd) {
         GLX_WINDOW_BIT,
         GLX_RENDER_TYPE,
         GLX_RGBA_BIT,
+        GLX_X_VISUAL_TYPE,
+        GLX_TRUE_COLOR,
         GLX_DOUBLEBUFFER,
         (pfd->dwFlags & PFD_DOUBLEBUFFER) ? True : static_cast<int>(GLX_DONT_CARE),
         GLX_RED_SIZE,

@@ -63,6 +63,20 @@ TEST(Glx, ChoosesTheClosestFormatAndClearsToAColourReadBack) {
     EXPECT_EQ(255, pixel[1]);
     EXPECT_EQ(0, pixel[2]);
     EXPECT_TRUE(SwapBuffers(dc));
+
+    // The GL child fills the box and follows its size; it is the box's only child here.
+    Display* dpy = server().display();
+    form.box.Move(0, 0, 100, 80);
+    xh::Geometry child;
+    ASSERT_TRUE(serve_until([&] {
+        const auto kids = xh::children(dpy, form.box.hWnd());
+        if (kids.size() != 1) {
+            return false;
+        }
+        child = xh::geometry(dpy, kids.front());
+        return child.width == 100 && child.height == 80;
+    }));
+    EXPECT_TRUE(child.viewable);
     wglMakeCurrent(nullptr, nullptr);
     tk::Unload(form);
 }

@@ -62,7 +62,14 @@ Seen run_box(const std::string& text, int style, const std::string& title, const
         seen.window = w;
         seen.geometry = xh::geometry(dpy, w);
         seen.shot = std::move(shot);
-        xh::key_tap(dpy, key);
+        if (std::string(key) == "click") {
+            // The OK button sits centred at the bottom.
+            xh::pointer_move(dpy, seen.geometry.x + seen.geometry.width / 2,
+                             seen.geometry.y + seen.geometry.height - 28);
+            xh::button_click(dpy, 1);
+        } else {
+            xh::key_tap(dpy, key);
+        }
         seen.pressed = true;
     };
     open = true;
@@ -87,10 +94,11 @@ TEST_P(MsgBoxKeys, IsFoundByTitleDrawsItsTextAndClosesWhileTimersTick) {
     EXPECT_NEAR((server().width() - seen.geometry.width) / 2, seen.geometry.x, 1);
     EXPECT_NEAR((server().height() - seen.geometry.height) / 2, seen.geometry.y, 1);
     // Closed: the window is gone.
-    EXPECT_EQ(0u, xh::find_window(server().display(), title));
+    EXPECT_TRUE(xh::wait_until([&] { return xh::find_window(server().display(), title) == 0; },
+                               std::chrono::seconds(5)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, MsgBoxKeys, testing::Values("Return", "space", "Escape"));
+INSTANTIATE_TEST_SUITE_P(Keys, MsgBoxKeys, testing::Values("Return", "space", "Escape", "click"));
 
 TEST(MsgBox, ErrorStyleShowsTheRedIconAndWrapsLongText) {
     server();

@@ -51,11 +51,16 @@ TEST(Timers, OneMillisecondTicksNoMoreOftenThanEveryTenAndFiveSecondsCountFromTh
     EXPECT_GE(after, 4.99);
     EXPECT_LT(after, 5.5);
 
-    ASSERT_GT(form.fast_ticks.size(), 50u);
-    for (size_t i = 1; i < form.fast_ticks.size(); ++i) {
-        ASSERT_GE(form.fast_ticks[i] - form.fast_ticks[i - 1], 0.0099) << "tick " << i;
+    // 1 ms is served as 10 ms: never more ticks than 10 ms steps, never two close together
+    // (a little slack for the scheduler between the loop and the handler's clock).
+    const auto& ticks = form.fast_ticks;
+    ASSERT_GT(ticks.size(), 50u);
+    const double span = ticks.back() - form.loaded_at;
+    EXPECT_LE(static_cast<double>(ticks.size()), span / 0.010 + 1) << span;
+    for (size_t i = 1; i < ticks.size(); ++i) {
+        ASSERT_GE(ticks[i] - ticks[i - 1], 0.009) << "tick " << i;
     }
-    EXPECT_GE(form.fast_ticks.front() - form.loaded_at, 0.0099);
+    EXPECT_GE(ticks.front() - form.loaded_at, 0.009);
     tk::Unload(form);
 }
 

@@ -106,6 +106,33 @@ TEST(Forms, CloseRequestUnloadsAndTerminates) {
     EXPECT_FALSE(IsWindow(w));
 }
 
+TEST(Forms, ActivationMovesBetweenOurOwnFormsOnly) {
+    server();
+    Display* dpy = server().display();
+    EventForm first("Platform Active One");
+    EventForm second("Platform Active Two");
+    show_and_focus(first);
+    show_and_focus(second);  // showing activates: the first is deactivated
+    EXPECT_EQ(1, std::count(second.events.begin(), second.events.end(), "Activate"));
+    EXPECT_EQ("Deactivate", first.events.back());
+
+    first.events.clear();
+    second.events.clear();
+    first.box.SetFocus();  // the focus is ours, so it moves; the activation follows it
+    ASSERT_TRUE(serve_until([&] { return !first.events.empty() && !second.events.empty(); }));
+    EXPECT_EQ(std::vector<std::string>{"Activate"}, first.events);
+    EXPECT_EQ(std::vector<std::string>{"Deactivate"}, second.events);
+
+    // Back from nowhere (the focus left to the root): nothing is raised.
+    first.events.clear();
+    XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(dpy, False);
+    tk::pump(0.05);
+    first.box.SetFocus();
+    tk::pump(0.05);
+    EXPECT_TRUE(first.events.empty());
+}
+
 TEST(Input, KeysArriveAsVirtualKeyCodes) {
     server();
     EventForm form("Platform Key Form");

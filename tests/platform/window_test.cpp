@@ -73,6 +73,11 @@ TEST_P(FullScreenForm, CoversTheScreenStaysOnTopAndTakesTheFocusOnceMapped) {
     }
     Display* dpy = server().display();
     FullScreen form;
+    tk::Image icon;
+    icon.width = 2;
+    icon.height = 1;
+    icon.rgb = {0x11, 0x22, 0x33, 0xA0, 0xB0, 0xC0};
+    form.icon = tk::Picture::from_image(icon);
     form.Show();
     EXPECT_EQ(1, form.activations);
     const Window w = form.hWnd();
@@ -105,6 +110,19 @@ TEST_P(FullScreenForm, CoversTheScreenStaysOnTopAndTakesTheFocusOnceMapped) {
     const auto* hints = reinterpret_cast<const long*>(data);
     EXPECT_TRUE(hints[0] & 2);
     EXPECT_EQ(0, hints[2]);
+    XFree(data);
+
+    // The window icon: width, height, then opaque ARGB pixels.
+    const Atom net_wm_icon = XInternAtom(dpy, "_NET_WM_ICON", False);
+    ASSERT_EQ(Success, XGetWindowProperty(dpy, w, net_wm_icon, 0, 16, False, XA_CARDINAL, &type,
+                                          &format, &count, &after, &data));
+    ASSERT_EQ(4u, count);
+    const auto* cardinals = reinterpret_cast<const unsigned long*>(data);
+    EXPECT_EQ(2u, cardinals[0]);
+    EXPECT_EQ(1u, cardinals[1]);
+    // Xlib hands 32-bit items back in longs, sign-extended.
+    EXPECT_EQ(0xFF112233u, cardinals[2] & 0xFFFFFFFFu);
+    EXPECT_EQ(0xFFA0B0C0u, cardinals[3] & 0xFFFFFFFFu);
     XFree(data);
 
     // Topmost again: place, size and focus stay.
