@@ -2,6 +2,7 @@
 #include "tests/platform/platform_test.h"
 
 #include <GL/gl.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -28,6 +29,7 @@ struct GlForm : tk::Form {
         const float tpp = tk::Screen::TwipsPerPixelX();
         Move(0, 0, 200 * tpp, 150 * tpp);
         box.Move(0, 0, 160, 120);
+        box.set_scale_mode(tk::ScaleMode::Pixels);
     }
 };
 
@@ -77,6 +79,31 @@ TEST(Glx, ChoosesTheClosestFormatAndClearsToAColourReadBack) {
         return child.width == 100 && child.height == 80;
     }));
     EXPECT_TRUE(child.viewable);
+
+    // The GL child takes no input: keys and moves over it reach the box.
+    std::vector<int> keys;
+    std::vector<std::pair<float, float>> moves;
+    form.box.KeyDown = [&](std::int16_t& code, std::int16_t&) { keys.push_back(code); };
+    form.box.MouseMove = [&](std::int16_t, std::int16_t, float x, float y) {
+        moves.emplace_back(x, y);
+    };
+    form.box.SetFocus();
+    Window ignored = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(dpy, form.box.hWnd(), DefaultRootWindow(dpy), 0, 0, &x, &y, &ignored);
+    xh::pointer_move(dpy, x + 30, y + 20);
+    ASSERT_TRUE(serve_until(
+        [&] { return !moves.empty() && moves.back() == std::make_pair(30.0f, 20.0f); }));
+    ASSERT_TRUE(serve_until([&] {
+        Window focus = 0;
+        int revert = 0;
+        XSync(dpy, False);
+        XGetInputFocus(dpy, &focus, &revert);
+        return focus == form.box.hWnd();
+    }));
+    xh::key_tap(dpy, "Next");
+    ASSERT_TRUE(serve_until([&] { return !keys.empty(); }));
+    EXPECT_EQ(34, keys.front());
     wglMakeCurrent(nullptr, nullptr);
     tk::Unload(form);
 }
