@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -190,7 +191,11 @@ TEST_P(ViewerKeyHelp, F1ShowsItInTheMiddleF9HidesItEscShowsItAndASecondEscEnds) 
 
 INSTANTIATE_TEST_SUITE_P(Screens, ViewerKeyHelp,
                          ::testing::Values(KeyHelpCase{1024, 768, 187, 239},
-                                           KeyHelpCase{640, 480, -5, 95}));
+                                           KeyHelpCase{640, 480, -5, 95}),
+                         [](const ::testing::TestParamInfo<KeyHelpCase>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 TEST(ViewerKeys, F10EndsWithTheKeyHelpHiddenOrShown) {
     for (bool shown : {false, true}) {

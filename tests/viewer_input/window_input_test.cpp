@@ -11,6 +11,8 @@
 #include "platform/win32.h"
 #include "tests/viewer_input/shown_viewer.h"
 #include "viewer/Fare.h"
+#include "viewer/FareGosterGizle.h"
+#include "viewer/FareOgren.h"
 #include "viewer/GLinicializace_hook.h"
 #include "viewer/key_table.h"
 
@@ -199,6 +201,38 @@ TEST_F(ShownViewer, TheBannerTimerHidesBothBannersAndStopsItself) {
     EXPECT_FALSE(form->Timer2.Enabled());
     EXPECT_TRUE(form->Timer1.Enabled());
     form->Timer1.SetEnabled(false);
+}
+
+TEST_F(ShownViewer, ThePointerModulesReadMoveHideAndShowThePointer) {
+    // The jump raises a mouse movement: its mouse look starts from a point clear of the margins.
+    Fare::cursor_point = {300, 300};
+    Fare::set_cursor_position(123, 456);
+    ASSERT_TRUE(viewer_test::pump_until([&] {
+        const xh::Point p = xh::pointer_position(dpy);
+        return p.x == 123 && p.y == 456 && Fare::cursor_point.x == 123;
+    }));
+    Fare::cursor_point = {7, 9};
+    EXPECT_EQ(FareÖğren::cursor_x(), 123);
+    EXPECT_EQ(FareÖğren::cursor_y(), 456);
+    EXPECT_EQ(FareÖğren::probe_point.y, 456);
+    // Only the mouse look's own reading changes what it sees.
+    EXPECT_EQ(Fare::cursor_point.x, 7);
+    EXPECT_EQ(Fare::cursor_point.y, 9);
+    Fare::read_cursor_position();
+    EXPECT_EQ(Fare::cursor_point.x, 123);
+    EXPECT_EQ(Fare::cursor_point.y, 456);
+
+    // Two hides need two shows.
+    const int count = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
+    FareGösterGizle::hide_cursor();
+    FareGösterGizle::hide_cursor();
+    FareGösterGizle::show_cursor();
+    EXPECT_EQ(ShowCursor(FALSE) + 1, count - 1);
+    ShowCursor(TRUE);
+    FareGösterGizle::show_cursor();
+    EXPECT_EQ(ShowCursor(FALSE) + 1, count);
+    ShowCursor(TRUE);
 }
 
 }  // namespace
