@@ -157,13 +157,24 @@ TEST(SaverModeWithoutGlx, OneFatalErrorBoxThenANonZeroEnd) {
     if (viewer != 0) {
         EXPECT_FALSE(xh::geometry(dpy, viewer).viewable);
     }
-    // The box carries the error icon: some strongly red pixels inside it.
-    const xh::Shot shot = xh::screenshot(dpy, box);
-    const auto red = std::count_if(shot.pixels.begin(), shot.pixels.end(), [](std::uint32_t p) {
-        return xh::red(p) > 180 && xh::green(p) < 80 && xh::blue(p) < 80;
-    });
-    EXPECT_GT(red, 20);
-
+    // The box carries the error icon: some strongly red pixels inside it, once it is drawn.
+    const auto red_pixels = [&] {
+        const xh::Shot shot = xh::screenshot(dpy, box);
+        return std::count_if(shot.pixels.begin(), shot.pixels.end(), [](std::uint32_t p) {
+            return xh::red(p) > 180 && xh::green(p) < 80 && xh::blue(p) < 80;
+        });
+    };
+    EXPECT_TRUE(xh::wait_until([&] { return red_pixels() > 20; }, 10s));
+    // OK by the keyboard once the box has the focus.
+    const bool focused = xh::wait_until(
+        [&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(dpy, &focus, &revert);
+            return focus == box || xh::parent(dpy, focus) == box;
+        },
+        10s);
+    EXPECT_TRUE(focused);
     xh::key_tap(dpy, "Return");
     const auto status = program.wait_exit(10s);
     ASSERT_TRUE(status.has_value()) << "still running after OK: a second box?";
