@@ -1,9 +1,8 @@
 // The texture step's BMP reader.
 #include "viewer/bmp_reader.h"
 
-#include <sys/mman.h>
-
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -67,11 +66,10 @@ std::int32_t times(std::int32_t a, std::int32_t b) {
 }  // namespace
 
 PixelBuffer::PixelBuffer(std::size_t size) {
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
+    data_ = static_cast<std::uint8_t*>(std::calloc(size, 1));
+    if (data_ == nullptr) {
         throw std::bad_alloc();
     }
-    data_ = static_cast<std::uint8_t*>(p);
     size_ = size;
 }
 
@@ -89,7 +87,7 @@ PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
 
 void PixelBuffer::reset() {
     if (data_ != nullptr) {
-        ::munmap(data_, size_);
+        std::free(data_);
         data_ = nullptr;
         size_ = 0;
     }

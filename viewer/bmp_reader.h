@@ -31,9 +31,8 @@ struct InfoHeader {
     std::int32_t biClrImportant = 0;
 };
 
-// Zero-filled bytes in a fresh anonymous mapping: pages cost nothing until written, and the
-// memory goes back to the system as soon as the buffer is freed (a heap block this large would
-// stay with the process).
+// Zero-filled bytes, freed with the buffer. calloc: pages that no byte of the file reaches are
+// never touched.
 class PixelBuffer {
   public:
     PixelBuffer() = default;
