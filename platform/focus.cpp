@@ -135,10 +135,24 @@ void Control::SetFocus() {
         n.focus_wanted = this;  // given once the window is mapped
         return;
     }
-    if (hWnd() == 0 || !x11::focus_free_or_ours()) {
+    if (hWnd() == 0) {
         return;
     }
-    x11::give_focus(hWnd());
+    Display* dpy = x11::state().display;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    if (focus == hWnd()) {
+        return;  // the tour asks at every tick; most of the time there is nothing to do
+    }
+    // Another client may take the focus between our look and our request; holding the server
+    // makes the two one step, so we never take it back from them.
+    XGrabServer(dpy);
+    if (x11::focus_free_or_ours()) {
+        x11::give_focus(hWnd());
+    }
+    XUngrabServer(dpy);
+    XFlush(dpy);
 }
 
 }  // namespace tk
