@@ -199,8 +199,9 @@ TEST(JpegDamage, WidthOfAnUnreadablePictureIsZero) {
     const auto picture = tk::Picture::from_jpeg(junk);
     EXPECT_EQ(picture.width(), 0);
     EXPECT_EQ(picture.height(), 0);
-    EXPECT_TRUE(tk::Picture{}.empty());
-    EXPECT_EQ(tk::Picture{}.width(), 0);
+    const tk::Picture nothing;
+    EXPECT_TRUE(nothing.empty());
+    EXPECT_EQ(nothing.width(), 0);
 }
 
 }  // namespace
