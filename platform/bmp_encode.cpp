@@ -1,6 +1,11 @@
 // The BMP writer: 24 bits per pixel, uncompressed, bottom row first, no colour table.
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <limits>
+#include <utility>
+
+#include <sys/uio.h>
 
 #include "platform/picture.h"
 
@@ -19,48 +24,128 @@ void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) 
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_bmp(const Image& image) {
-    constexpr std::size_t kHeaders = 14 + 40;
+namespace {
+
+constexpr std::size_t kHeaders = 14 + 40;
+
+// The two headers, and the length of a padded row; false when the image cannot be a BMP.
+bool bmp_headers(const Image& image, std::uint8_t (&out)[kHeaders], std::size_t& stride) {
     if (image.width <= 0 || image.height <= 0) {
-        return {};
+        return false;
     }
     const auto width = static_cast<std::size_t>(image.width);
     const auto height = static_cast<std::size_t>(image.height);
     if (image.rgb.size() != width * height * 3) {
-        return {};
+        return false;
     }
-    const std::size_t stride = (width * 3 + 3) & ~std::size_t{3};
+    stride = (width * 3 + 3) & ~std::size_t{3};
     const std::size_t pixel_bytes = stride * height;
     // The size fields are 32 bits wide.
     if (pixel_bytes > std::numeric_limits<std::uint32_t>::max() - kHeaders) {
-        return {};
+        return false;
     }
+    std::vector<std::uint8_t> h(kHeaders, 0);
+    h[0] = 'B';
+    h[1] = 'M';
+    put32(h, 2, static_cast<std::uint32_t>(kHeaders + pixel_bytes));  // bfSize
+    put32(h, 10, kHeaders);                                           // bfOffBits
+    put32(h, 14, 40);                                                 // biSize
+    put32(h, 18, static_cast<std::uint32_t>(width));                  // biWidth
+    put32(h, 22, static_cast<std::uint32_t>(height));       // biHeight: positive, bottom-up
+    put16(h, 26, 1);                                        // biPlanes
+    put16(h, 28, 24);                                       // biBitCount
+    put32(h, 30, 0);                                        // biCompression: BI_RGB
+    put32(h, 34, static_cast<std::uint32_t>(pixel_bytes));  // biSizeImage
+    put32(h, 38, 3780);                                     // 96 dots per inch
+    put32(h, 42, 3780);
+    std::copy(h.begin(), h.end(), out);
+    return true;
+}
 
-    std::vector<std::uint8_t> out(kHeaders + pixel_bytes, 0);
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(out, 2, static_cast<std::uint32_t>(out.size()));    // bfSize
-    put32(out, 10, kHeaders);                                 // bfOffBits
-    put32(out, 14, 40);                                       // biSize
-    put32(out, 18, static_cast<std::uint32_t>(width));        // biWidth
-    put32(out, 22, static_cast<std::uint32_t>(height));       // biHeight: positive, bottom-up
-    put16(out, 26, 1);                                        // biPlanes
-    put16(out, 28, 24);                                       // biBitCount
-    put32(out, 30, 0);                                        // biCompression: BI_RGB
-    put32(out, 34, static_cast<std::uint32_t>(pixel_bytes));  // biSizeImage
-    put32(out, 38, 3780);                                     // 96 dots per inch
-    put32(out, 42, 3780);
+void rgb_to_bgr(std::uint8_t* row, std::size_t width) {
+    for (std::size_t x = 0; x < width; ++x, row += 3) {
+        std::swap(row[0], row[2]);
+    }
+}
 
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* src = image.rgb.data() + (height - 1 - y) * width * 3;
-        std::uint8_t* dst = out.data() + kHeaders + y * stride;
-        for (std::size_t x = 0; x < width; ++x, src += 3, dst += 3) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
+std::error_code write_fully(int fd, iovec* parts, int count) {
+    while (count > 0) {
+        const ssize_t written = ::writev(fd, parts, count);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return {errno, std::generic_category()};
+        }
+        auto left = static_cast<std::size_t>(written);
+        while (count > 0 && left >= parts->iov_len) {
+            left -= parts->iov_len;
+            ++parts;
+            --count;
+        }
+        if (count > 0) {
+            parts->iov_base = static_cast<std::uint8_t*>(parts->iov_base) + left;
+            parts->iov_len -= left;
         }
     }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_bmp(const Image& image) {
+    std::uint8_t headers[kHeaders];
+    std::size_t stride = 0;
+    if (!bmp_headers(image, headers, stride)) {
+        return {};
+    }
+    const auto width = static_cast<std::size_t>(image.width);
+    const auto height = static_cast<std::size_t>(image.height);
+    std::vector<std::uint8_t> out(kHeaders + stride * height, 0);
+    std::copy(std::begin(headers), std::end(headers), out.begin());
+    for (std::size_t y = 0; y < height; ++y) {
+        std::uint8_t* dst = out.data() + kHeaders + y * stride;
+        std::copy_n(image.rgb.data() + (height - 1 - y) * width * 3, width * 3, dst);
+        rgb_to_bgr(dst, width);
+    }
     return out;
+}
+
+// Writes the image to fd as a BMP, turning its pixels into blue-green-red in place: the
+// panorama is 12 MB, and a second copy of it costs more than the whole write.
+std::error_code write_bmp(int fd, Image& image) {
+    std::uint8_t headers[kHeaders];
+    std::size_t stride = 0;
+    if (!bmp_headers(image, headers, stride)) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    const auto width = static_cast<std::size_t>(image.width);
+    const auto height = static_cast<std::size_t>(image.height);
+    static std::uint8_t padding[3] = {0, 0, 0};
+    const std::size_t pad = stride - width * 3;
+
+    iovec first{headers, kHeaders};
+    if (std::error_code e = write_fully(fd, &first, 1)) {
+        return e;
+    }
+    constexpr std::size_t kRowsAtOnce = 256;  // two iovecs a row stay below IOV_MAX
+    std::vector<iovec> parts;
+    parts.reserve(2 * kRowsAtOnce);
+    for (std::size_t y = 0; y < height;) {
+        parts.clear();
+        for (std::size_t n = 0; n < kRowsAtOnce && y < height; ++n, ++y) {
+            std::uint8_t* row = image.rgb.data() + (height - 1 - y) * width * 3;
+            rgb_to_bgr(row, width);
+            parts.push_back({row, width * 3});
+            if (pad != 0) {
+                parts.push_back({padding, pad});
+            }
+        }
+        if (std::error_code e = write_fully(fd, parts.data(), static_cast<int>(parts.size()))) {
+            return e;
+        }
+    }
+    return {};
 }
 
 }  // namespace tk

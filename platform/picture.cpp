@@ -1,7 +1,5 @@
 // What a picture box holds, and saving it as a BMP file.
-#include <algorithm>
 #include <cerrno>
-#include <cstddef>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 namespace tk {
 
 std::optional<Image> read_jpeg_size(std::span<const std::uint8_t> jpeg);  // jpeg_decode.cpp
+std::error_code write_bmp(int fd, Image& image);                          // bmp_encode.cpp
 
 Picture Picture::from_jpeg(std::span<const std::uint8_t> jpeg) {
     Picture picture;
@@ -65,32 +64,11 @@ std::error_code last_error() {
     return {errno, std::generic_category()};
 }
 
-std::error_code write_all(int fd, const std::vector<std::uint8_t>& bytes) {
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::size_t n = std::min(kChunk, bytes.size() - done);
-        const ssize_t written = ::write(fd, bytes.data() + done, n);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return last_error();
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return {};
-}
-
 }  // namespace
 
 std::error_code SavePicture(const Picture& picture, const std::string& path) {
-    const auto image = picture.decode();
-    if (!image) {
-        return std::make_error_code(std::errc::invalid_argument);
-    }
-    const auto bytes = encode_bmp(*image);
-    if (bytes.empty()) {
+    auto image = picture.decode();
+    if (!image || image->width <= 0 || image->height <= 0) {
         return std::make_error_code(std::errc::invalid_argument);
     }
     // O_NOFOLLOW: a link planted at the path makes the open fail rather than write elsewhere.
@@ -99,7 +77,7 @@ std::error_code SavePicture(const Picture& picture, const std::string& path) {
     if (fd < 0) {
         return last_error();
     }
-    std::error_code result = write_all(fd, bytes);
+    std::error_code result = write_bmp(fd, *image);
     if (::close(fd) != 0 && !result) {
         result = last_error();
     }
