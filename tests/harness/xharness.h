@@ -103,6 +103,8 @@ Geometry geometry(Display* dpy, Window w);
 std::vector<std::string> atom_list_property(Display* dpy, Window w, const char* property);
 std::vector<Window> children(Display* dpy, Window w);
 Window parent(Display* dpy, Window w);
+// A close request as a window manager sends it: WM_DELETE_WINDOW in a WM_PROTOCOLS message.
+void send_close_request(Display* dpy, Window w);
 
 // Input through XTest, as a person would give it.
 void key_tap(Display* dpy, const char* keysym_name, const std::vector<const char*>& modifiers = {});

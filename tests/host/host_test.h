@@ -70,19 +70,6 @@ inline Window make_window(Display* dpy, int x, int y, int width, int height,
     return w;
 }
 
-// A close request as a window manager sends it.
-inline void send_close(Display* dpy, Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, w, False, NoEventMask, &e);
-    XSync(dpy, False);
-}
-
 // The window holding the keyboard focus.
 inline Window focused(Display* dpy) {
     Window w = 0;

@@ -189,7 +189,7 @@ TEST(Preview, CloseRequestSendsThePanelHomeAndTheNextTickEnds) {
     const Window form = xh::find_window(dpy, kCaption);
     ASSERT_NE(form, 0u);
 
-    send_close(dpy, p.panel);
+    xh::send_close_request(dpy, p.panel);
     const auto sent = xh::Clock::now();
     ASSERT_TRUE(xh::wait_until([&] { return xh::parent(dpy, p.panel) == form; }, 350ms))
         << "the panel did not go back into the form at once";

@@ -143,7 +143,7 @@ TEST(SettingsWindow, ShowsTheKeyHelpPictureInsideAOnePixelBorder) {
 TEST(SettingsWindow, ClosingItEndsTheProgram) {
     Settings s;
     ASSERT_NE(s.window, 0u);
-    send_close(s.server.display(), s.window);
+    xh::send_close_request(s.server.display(), s.window);
     const std::optional<int> status = s.program->wait_exit(5s);
     ASSERT_TRUE(status.has_value()) << "still running after the close request";
     EXPECT_EQ(*status, 0);
@@ -163,7 +163,7 @@ TEST(SettingsWindow, UnderAWindowManagerKeepsItsClientArea) {
     EXPECT_EQ(g.width, 650);
     EXPECT_EQ(g.height, 241);
     EXPECT_NE(xh::parent(dpy, w), DefaultRootWindow(dpy)) << "not framed by the manager";
-    send_close(dpy, w);
+    xh::send_close_request(dpy, w);
     const std::optional<int> status = program.wait_exit(5s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);

@@ -91,14 +91,7 @@ TEST(Forms, CloseRequestUnloadsAndTerminates) {
     Display* dpy = server().display();
     // Another connection's request may reach the server before ours made the window.
     ASSERT_EQ(w, xh::wait_for_window(dpy, "Platform Close Form", 5s));
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    XSendEvent(dpy, w, False, NoEventMask, &e);
-    XFlush(dpy);
+    xh::send_close_request(dpy, w);
     ASSERT_TRUE(serve_until([&] { return !form.loaded(); }));
     ASSERT_GE(form.events.size(), 2u);
     EXPECT_EQ("Unload", form.events[form.events.size() - 2]);
@@ -299,14 +292,7 @@ TEST(WindowProcedure, ADeleteRequestSentToAChildWindowArrivesAsWmClose) {
     ASSERT_TRUE(serve_until([&] { return xh::geometry(dpy, box).viewable; }));
     hooked.clear();
     saved_proc = SetWindowLongA(box, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&hook));
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = box;
-    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    XSendEvent(dpy, box, False, NoEventMask, &e);
-    XFlush(dpy);
+    xh::send_close_request(dpy, box);
     ASSERT_TRUE(serve_until([&] { return hooked_has(WM_CLOSE); }));
     EXPECT_EQ(box, hooked.back().hwnd);
     // The toolkit's own procedure does nothing with it for a box: the form stays.

@@ -144,14 +144,7 @@ TEST_F(PasswordDialog, WaysToCancel) {
         [](Display* dpy, Window w) {
             // The window manager's close request.
             xh::type_text(dpy, "dogru");
-            XEvent e{};
-            e.xclient.type = ClientMessage;
-            e.xclient.window = w;
-            e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-            e.xclient.format = 32;
-            e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-            XSendEvent(dpy, w, False, 0, &e);
-            XSync(dpy, False);
+            xh::send_close_request(dpy, w);
         },
         [](Display* dpy, Window w) {
             // A click on "İptal", the right-hand button at the bottom right.

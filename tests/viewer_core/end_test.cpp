@@ -23,18 +23,6 @@ bool has(const std::vector<std::string>& list, const char* item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-void send_close_request(Display* dpy, Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, w, False, NoEventMask, &e);
-    XFlush(dpy);
-}
-
 std::string private_dir() {
     std::string dir = (std::filesystem::temp_directory_path() / "vcore-e2e-XXXXXX").string();
     return ::mkdtemp(dir.data()) != nullptr ? dir : std::string();
@@ -121,7 +109,7 @@ TEST_P(SaverMode, CoversTheScreenOnTopAndEndsWithStatusZeroOnAClose) {
     EXPECT_TRUE(drawn);
     ASSERT_TRUE(program.running()) << "the viewer ended by itself";
 
-    send_close_request(dpy, w);
+    xh::send_close_request(dpy, w);
     const auto status = program.wait_exit(10s);
     ASSERT_TRUE(status.has_value()) << "still running after the close request";
     EXPECT_EQ(*status, 0);
@@ -187,7 +175,7 @@ TEST(ViewerEndDeathTest, ACloseRequestEndsTheProgramWithStatusZero) {
     EXPECT_EXIT(
         {
             Form1& form = vc::start_viewer(vc::Start::Show);
-            send_close_request(vc::server().display(), form.hWnd());
+            xh::send_close_request(vc::server().display(), form.hWnd());
             tk::pump(10);
         },
         ::testing::ExitedWithCode(0), "");
