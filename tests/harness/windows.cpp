@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+
 namespace xh {
 namespace {
 
@@ -180,6 +182,18 @@ std::vector<std::string> atom_list_property(Display* dpy, Window w, const char* 
     if (data)
         XFree(data);
     return out;
+}
+
+bool has(const std::vector<std::string>& list, const char* item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+Window input_focus(Display* dpy) {
+    Window focus = 0;
+    int revert = 0;
+    XSync(dpy, False);
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus;
 }
 
 }  // namespace xh

@@ -101,8 +101,11 @@ struct Geometry {
 Geometry geometry(Display* dpy, Window w);
 // Atom names held in a property of type ATOM (e.g. _NET_WM_STATE), empty when absent.
 std::vector<std::string> atom_list_property(Display* dpy, Window w, const char* property);
+bool has(const std::vector<std::string>& list, const char* item);
 std::vector<Window> children(Display* dpy, Window w);
 Window parent(Display* dpy, Window w);
+// The window holding the keyboard focus, asked after a sync.
+Window input_focus(Display* dpy);
 // A close request as a window manager sends it: WM_DELETE_WINDOW in a WM_PROTOCOLS message.
 void send_close_request(Display* dpy, Window w);
 

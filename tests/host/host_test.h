@@ -70,14 +70,6 @@ inline Window make_window(Display* dpy, int x, int y, int width, int height,
     return w;
 }
 
-// The window holding the keyboard focus.
-inline Window focused(Display* dpy) {
-    Window w = 0;
-    int revert = 0;
-    XGetInputFocus(dpy, &w, &revert);
-    return w;
-}
-
 // Place and size of a window relative to its parent; nothing once it is gone.
 struct Placement {
     int x = 0, y = 0, width = 0, height = 0;

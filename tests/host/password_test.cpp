@@ -41,7 +41,7 @@ struct Change {
                   private_env(dir)) {
         dialog = xh::wait_for_window(dpy, kDialogTitle, 10s);
         if (dialog != 0) {
-            xh::wait_until([&] { return focused(dpy) == dialog; }, 10s);
+            xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, 10s);
         }
     }
     // Types each text into its field, Tab between them, then Enter.
@@ -72,7 +72,7 @@ TEST(PasswordChange, NewPasswordTypedTwiceIsStoredOnlyAsAHash) {
     Owner o;
     Change change(o.server, o.dir, o.window);
     ASSERT_NE(change.dialog, 0u) << "no password dialog";
-    ASSERT_EQ(focused(change.dpy), change.dialog);
+    ASSERT_EQ(xh::input_focus(change.dpy), change.dialog);
     Window owner = 0;
     ASSERT_NE(XGetTransientForHint(change.dpy, change.dialog, &owner), 0);
     EXPECT_EQ(owner, o.window) << "the dialog is not owned by the window the switch named";
@@ -167,7 +167,7 @@ TEST(PasswordChange, WithoutAHandleTheDialogHasNoOwner) {
     ASSERT_NE(dialog, 0u);
     Window owner = 0;
     EXPECT_EQ(XGetTransientForHint(dpy, dialog, &owner), 0);
-    ASSERT_TRUE(xh::wait_until([&] { return focused(dpy) == dialog; }, 10s));
+    ASSERT_TRUE(xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, 10s));
     xh::key_tap(dpy, "Escape");
     const std::optional<int> status = program.wait_exit(10s);
     ASSERT_TRUE(status.has_value());

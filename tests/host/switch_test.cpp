@@ -121,7 +121,8 @@ TEST_P(HandleOverflow, ShowsTheErrorBoxAndEndsWithNonZeroStatus) {
     }
     EXPECT_EQ(now, std::set<Window>{box}) << "something besides the box is shown";
 
-    ASSERT_TRUE(xh::wait_until([&] { return focused(dpy) == box; }, 5s)) << "the box has no focus";
+    ASSERT_TRUE(xh::wait_until([&] { return xh::input_focus(dpy) == box; }, 5s))
+        << "the box has no focus";
     xh::key_tap(dpy, "Return");
     const std::optional<int> status = program.wait_exit(5s);
     ASSERT_TRUE(status.has_value()) << "Enter did not close the box";

@@ -57,14 +57,7 @@ Answered with_answer(const std::function<BOOL()>& call, const std::function<void
             return;
         }
         seen = true;
-        xh::wait_until(
-            [&] {
-                Window focus = 0;
-                int revert = 0;
-                XGetInputFocus(dpy, &focus, &revert);
-                return focus == dialog;
-            },
-            10s);
+        xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, 10s);
         answer(dpy);
     });
     const BOOL result = call();

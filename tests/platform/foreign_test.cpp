@@ -44,14 +44,6 @@ struct HostForm : tk::Form {
     }
 };
 
-Window input_focus(Display* dpy) {
-    Window focus = 0;
-    int revert = 0;
-    XSync(dpy, False);
-    XGetInputFocus(dpy, &focus, &revert);
-    return focus;
-}
-
 TEST(FindWindow, FindsAHiddenWindowOfAnotherProcessByItsWholeTitleOnly) {
     server();
     auto helper = foreign("Foreign Hidden Window", 120, 80, false, false);
@@ -162,18 +154,18 @@ TEST_P(ActiveWindow, IsOursAfterActivationAndZeroWhenAnotherClientTakesTheFocus)
     HostForm form(GetParam() ? "Platform Active Form WM" : "Platform Active Form");
     form.Show();
     form.box.SetFocus();  // before the map: applied once the window is mapped
-    ASSERT_TRUE(serve_until([&] { return input_focus(dpy) == form.box.hWnd(); }));
+    ASSERT_TRUE(serve_until([&] { return xh::input_focus(dpy) == form.box.hWnd(); }));
     EXPECT_EQ(form.hWnd(), GetActiveWindow());
 
     auto helper = foreign("Foreign Focus Taker", 100, 100, true, true);
     const Window other = wait_window("Foreign Focus Taker");
-    ASSERT_TRUE(serve_until([&] { return input_focus(dpy) == other; }));
+    ASSERT_TRUE(serve_until([&] { return xh::input_focus(dpy) == other; }));
     EXPECT_EQ(0u, GetActiveWindow());
 
     // A program in the background does not take the focus back.
     form.box.SetFocus();
     tk::pump(0.1);
-    EXPECT_EQ(other, input_focus(dpy));
+    EXPECT_EQ(other, xh::input_focus(dpy));
     EXPECT_EQ(0u, GetActiveWindow());
 }
 

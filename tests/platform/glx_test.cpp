@@ -94,13 +94,7 @@ TEST(Glx, ChoosesTheClosestFormatAndClearsToAColourReadBack) {
     xh::pointer_move(dpy, x + 30, y + 20);
     ASSERT_TRUE(serve_until(
         [&] { return !moves.empty() && moves.back() == std::make_pair(30.0f, 20.0f); }));
-    ASSERT_TRUE(serve_until([&] {
-        Window focus = 0;
-        int revert = 0;
-        XSync(dpy, False);
-        XGetInputFocus(dpy, &focus, &revert);
-        return focus == form.box.hWnd();
-    }));
+    ASSERT_TRUE(serve_until([&] { return xh::input_focus(dpy) == form.box.hWnd(); }));
     xh::key_tap(dpy, "Next");
     ASSERT_TRUE(serve_until([&] { return !keys.empty(); }));
     EXPECT_EQ(34, keys.front());

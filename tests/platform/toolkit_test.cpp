@@ -54,13 +54,7 @@ void show_and_focus(EventForm& form) {
     Display* dpy = server().display();
     form.Show();
     form.box.SetFocus();
-    ASSERT_TRUE(serve_until([&] {
-        Window focus = 0;
-        int revert = 0;
-        XSync(dpy, False);
-        XGetInputFocus(dpy, &focus, &revert);
-        return focus == form.box.hWnd();
-    }));
+    ASSERT_TRUE(serve_until([&] { return xh::input_focus(dpy) == form.box.hWnd(); }));
 }
 
 TEST(Forms, FirstShowingRaisesLoadResizeActivateThenPaint) {

@@ -2,7 +2,6 @@
 // manager, fixed-single forms, sizes from the server, pictures, labels, the application.
 #include <signal.h>
 
-#include <algorithm>
 #include <optional>
 
 #include "tests/platform/platform_test.h"
@@ -16,18 +15,6 @@ namespace {
 using platform_test::serve_until;
 using platform_test::server;
 using namespace std::chrono_literals;
-
-bool has(const std::vector<std::string>& list, const char* name) {
-    return std::find(list.begin(), list.end(), name) != list.end();
-}
-
-Window input_focus(Display* dpy) {
-    Window focus = 0;
-    int revert = 0;
-    XSync(dpy, False);
-    XGetInputFocus(dpy, &focus, &revert);
-    return focus;
-}
 
 struct FullScreen : tk::Form {
     tk::PictureBox surface{*this};
@@ -81,7 +68,7 @@ TEST_P(FullScreenForm, CoversTheScreenStaysOnTopAndTakesTheFocusOnceMapped) {
     form.Show();
     EXPECT_EQ(1, form.activations);
     const Window w = form.hWnd();
-    ASSERT_TRUE(serve_until([&] { return input_focus(dpy) == form.surface.hWnd(); }));
+    ASSERT_TRUE(serve_until([&] { return xh::input_focus(dpy) == form.surface.hWnd(); }));
     xh::Geometry g;
     ASSERT_TRUE(serve_until([&] {
         g = xh::geometry(dpy, w);
@@ -93,10 +80,10 @@ TEST_P(FullScreenForm, CoversTheScreenStaysOnTopAndTakesTheFocusOnceMapped) {
     EXPECT_EQ(static_cast<float>(server().width()), form.surface.ScaleWidth());
 
     const auto states = xh::atom_list_property(dpy, w, "_NET_WM_STATE");
-    EXPECT_TRUE(has(states, "_NET_WM_STATE_FULLSCREEN"));
-    EXPECT_TRUE(has(states, "_NET_WM_STATE_ABOVE"));
-    EXPECT_TRUE(has(states, "_NET_WM_STATE_SKIP_TASKBAR"));
-    EXPECT_TRUE(has(states, "_NET_WM_STATE_SKIP_PAGER"));
+    EXPECT_TRUE(xh::has(states, "_NET_WM_STATE_FULLSCREEN"));
+    EXPECT_TRUE(xh::has(states, "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(xh::has(states, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(xh::has(states, "_NET_WM_STATE_SKIP_PAGER"));
 
     // No decorations.
     Atom type = 0;
@@ -128,11 +115,11 @@ TEST_P(FullScreenForm, CoversTheScreenStaysOnTopAndTakesTheFocusOnceMapped) {
     // Topmost again: place, size and focus stay.
     EXPECT_TRUE(SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, 0x53));
     tk::pump(0.1);
-    EXPECT_EQ(form.surface.hWnd(), input_focus(dpy));
+    EXPECT_EQ(form.surface.hWnd(), xh::input_focus(dpy));
     const xh::Geometry after_topmost = xh::geometry(dpy, w);
     EXPECT_EQ(g.width, after_topmost.width);
     EXPECT_EQ(g.x, after_topmost.x);
-    EXPECT_TRUE(has(xh::atom_list_property(dpy, w, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(xh::has(xh::atom_list_property(dpy, w, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"));
     EXPECT_EQ(1, form.activations);
 }
 
@@ -312,13 +299,13 @@ TEST(App, TaskVisibleFalseTakesLoadedFormsOffTheTaskBar) {
     Plain form("Platform Task Form");
     tk::Load(form);
     XSync(dpy, False);
-    EXPECT_FALSE(has(xh::atom_list_property(dpy, form.hWnd(), "_NET_WM_STATE"),
-                     "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_FALSE(xh::has(xh::atom_list_property(dpy, form.hWnd(), "_NET_WM_STATE"),
+                         "_NET_WM_STATE_SKIP_TASKBAR"));
     tk::App::SetTaskVisible(false);
     XSync(dpy, False);
     const auto states = xh::atom_list_property(dpy, form.hWnd(), "_NET_WM_STATE");
-    EXPECT_TRUE(has(states, "_NET_WM_STATE_SKIP_TASKBAR"));
-    EXPECT_TRUE(has(states, "_NET_WM_STATE_SKIP_PAGER"));
+    EXPECT_TRUE(xh::has(states, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(xh::has(states, "_NET_WM_STATE_SKIP_PAGER"));
     tk::App::SetTaskVisible(true);
 }
 

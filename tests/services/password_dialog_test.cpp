@@ -43,13 +43,6 @@ Session& session() {
     return s;
 }
 
-Window focused(Display* dpy) {
-    Window w = 0;
-    int revert = 0;
-    XGetInputFocus(dpy, &w, &revert);
-    return w;
-}
-
 bool shows_red_text(Display* dpy, Window w) {
     const xh::Shot shot = xh::screenshot(dpy, w);
     for (std::uint32_t p : shot.pixels) {
@@ -79,7 +72,8 @@ Outcome answered(const std::function<long()>& call,
                 return out.dialog != 0 || returned.load();
             },
             wait_for_dialog);
-        if (out.dialog != 0 && xh::wait_until([&] { return focused(dpy) == out.dialog; }, 10s)) {
+        if (out.dialog != 0 &&
+            xh::wait_until([&] { return xh::input_focus(dpy) == out.dialog; }, 10s)) {
             person(dpy, out.dialog);
         }
     });

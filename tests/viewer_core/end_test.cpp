@@ -19,10 +19,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kCaption = "Orvanta Ekran Koruyucusu";
 
-bool has(const std::vector<std::string>& list, const char* item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
-
 std::string private_dir() {
     std::string dir = (std::filesystem::temp_directory_path() / "vcore-e2e-XXXXXX").string();
     return ::mkdtemp(dir.data()) != nullptr ? dir : std::string();
@@ -70,9 +66,9 @@ TEST_P(SaverMode, CoversTheScreenOnTopAndEndsWithStatusZeroOnAClose) {
                         << (g.viewable ? "" : " not viewable");
 
     const auto state = xh::atom_list_property(dpy, w, "_NET_WM_STATE");
-    EXPECT_TRUE(has(state, "_NET_WM_STATE_ABOVE"));
-    EXPECT_TRUE(has(state, "_NET_WM_STATE_FULLSCREEN"));
-    EXPECT_TRUE(has(state, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(xh::has(state, "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(xh::has(state, "_NET_WM_STATE_FULLSCREEN"));
+    EXPECT_TRUE(xh::has(state, "_NET_WM_STATE_SKIP_TASKBAR"));
     if (p.window_manager) {
         // Openbox keeps its stacking list: the viewer is the topmost client.
         Atom type = 0;
