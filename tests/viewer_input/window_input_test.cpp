@@ -9,6 +9,7 @@
 
 #include "platform/toolkit.h"
 #include "platform/win32.h"
+#include "tests/viewer_input/message.h"
 #include "tests/viewer_input/shown_viewer.h"
 #include "viewer/Fare.h"
 #include "viewer/FareGosterGizle.h"
@@ -22,13 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Message {
-    HWND hwnd;
-    UINT msg;
-    WPARAM wparam;
-    LPARAM lparam;
-    bool operator==(const Message&) const = default;
-};
+using viewer_test::Message;
 
 std::vector<Message> seen_by_saved;
 LONG_PTR toolkit_proc = 0;

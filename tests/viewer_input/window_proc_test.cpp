@@ -6,17 +6,12 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "tests/viewer_input/message.h"
 #include "viewer/GLinicializace_hook.h"
 
 namespace {
 
-struct Message {
-    HWND hwnd;
-    UINT msg;
-    WPARAM wparam;
-    LPARAM lparam;
-    bool operator==(const Message&) const = default;
-};
+using viewer_test::Message;
 
 std::vector<Message> received;
 
