@@ -74,17 +74,6 @@ bool make_picture_pixmap(PictureBox& box) {
     return true;
 }
 
-XftColor xft_color(std::uint32_t bgr) {
-    XRenderColor rc{};
-    rc.red = static_cast<unsigned short>((bgr & 0xFF) * 0x101);
-    rc.green = static_cast<unsigned short>(((bgr >> 8) & 0xFF) * 0x101);
-    rc.blue = static_cast<unsigned short>(((bgr >> 16) & 0xFF) * 0x101);
-    rc.alpha = 0xFFFF;
-    XftColor color{};
-    XftColorAllocValue(state().display, state().visual, state().colormap, &rc, &color);
-    return color;
-}
-
 XftFont* label_font(const Label& label) {
     return open_font(label.font_name, label.font_size, label.bold, label.italic);
 }
@@ -138,6 +127,30 @@ void draw_label(Label& label, ::Window w) {
 
 }  // namespace
 
+XftColor xft_color(Display* dpy, Visual* visual, Colormap colormap, std::uint8_t red,
+                   std::uint8_t green, std::uint8_t blue) {
+    XRenderColor rc{};
+    rc.red = static_cast<unsigned short>(red * 0x101);
+    rc.green = static_cast<unsigned short>(green * 0x101);
+    rc.blue = static_cast<unsigned short>(blue * 0x101);
+    rc.alpha = 0xFFFF;
+    XftColor color{};
+    XftColorAllocValue(dpy, visual, colormap, &rc, &color);
+    return color;
+}
+
+XftColor xft_color(std::uint32_t bgr) {
+    return xft_color(state().display, state().visual, state().colormap, bgr & 0xFF,
+                     (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+int text_width(Display* dpy, XftFont* font, std::string_view text) {
+    XGlyphInfo extents{};
+    XftTextExtentsUtf8(dpy, font, reinterpret_cast<const FcChar8*>(text.data()),
+                       static_cast<int>(text.size()), &extents);
+    return extents.xOff;
+}
+
 unsigned long pixel_of(std::uint32_t bgr) {
     return rgb_pixel(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
@@ -158,11 +171,9 @@ void measure_label(Label& label) {
         if (end == std::string::npos) {
             end = label.caption.size();
         }
-        XGlyphInfo extents{};
-        XftTextExtentsUtf8(state().display, font,
-                           reinterpret_cast<const FcChar8*>(label.caption.data() + start),
-                           static_cast<int>(end - start), &extents);
-        width = std::max(width, static_cast<int>(extents.xOff));
+        width =
+            std::max(width, text_width(state().display, font,
+                                       std::string_view(label.caption).substr(start, end - start)));
         ++lines;
         start = end + 1;
     }

@@ -23,10 +23,7 @@ constexpr int kMaxTextWidth = 420;
 constexpr std::uint32_t kFace = 0x00F0F0F0;
 
 int text_width(XftFont* font, const std::string& text) {
-    XGlyphInfo extents{};
-    XftTextExtentsUtf8(state().display, font, reinterpret_cast<const FcChar8*>(text.data()),
-                       static_cast<int>(text.size()), &extents);
-    return extents.xOff;
+    return x11::text_width(state().display, font, text);
 }
 
 // Breaks a long UTF-8 word at code point boundaries.
@@ -109,17 +106,6 @@ struct Box {
     bool done = false;
 };
 
-XftColor colour(std::uint32_t bgr) {
-    XRenderColor rc{};
-    rc.red = static_cast<unsigned short>((bgr & 0xFF) * 0x101);
-    rc.green = static_cast<unsigned short>(((bgr >> 8) & 0xFF) * 0x101);
-    rc.blue = static_cast<unsigned short>(((bgr >> 16) & 0xFF) * 0x101);
-    rc.alpha = 0xFFFF;
-    XftColor c{};
-    XftColorAllocValue(state().display, state().visual, state().colormap, &rc, &c);
-    return c;
-}
-
 void draw(Box& box) {
     x11::State& s = state();
     Display* dpy = s.display;
@@ -147,7 +133,7 @@ void draw(Box& box) {
     XFreeGC(dpy, gc);
 
     XftDraw* xft = XftDrawCreate(dpy, box.window, s.visual, s.colormap);
-    XftColor black = colour(kBlack);
+    XftColor black = x11::xft_color(kBlack);
     int y = box.text_y + box.font->ascent;
     for (const std::string& line : box.lines) {
         XftDrawStringUtf8(xft, &black, box.font, box.text_x, y,

@@ -50,10 +50,7 @@ struct Dialog {
 const char* const kButtonText[2] = {"Tamam", "İptal"};
 
 int text_width(const Dialog& d, const std::string& text) {
-    XGlyphInfo extents{};
-    XftTextExtentsUtf8(d.dpy, d.font, reinterpret_cast<const FcChar8*>(text.data()),
-                       static_cast<int>(text.size()), &extents);
-    return extents.xOff;
+    return x11::text_width(d.dpy, d.font, text);
 }
 
 void draw_text(Dialog& d, const XftColor& colour, int x, int y, const std::string& text) {
@@ -238,15 +235,9 @@ void handle(Dialog& d, XEvent& e) {
 }
 
 XftColor colour(Display* dpy, std::uint32_t rgb) {
-    XRenderColor rc{};
-    rc.red = static_cast<unsigned short>((rgb >> 16 & 0xFF) * 0x101);
-    rc.green = static_cast<unsigned short>((rgb >> 8 & 0xFF) * 0x101);
-    rc.blue = static_cast<unsigned short>((rgb & 0xFF) * 0x101);
-    rc.alpha = 0xFFFF;
-    XftColor c{};
-    XftColorAllocValue(dpy, DefaultVisual(dpy, x11::screen()), DefaultColormap(dpy, x11::screen()),
-                       &rc, &c);
-    return c;
+    return x11::xft_color(dpy, DefaultVisual(dpy, x11::screen()),
+                          DefaultColormap(dpy, x11::screen()), rgb >> 16 & 0xFF, rgb >> 8 & 0xFF,
+                          rgb & 0xFF);
 }
 
 // The owner must be a window that still exists; a stale handle gives a plain top-level dialog.

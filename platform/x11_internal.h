@@ -4,8 +4,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xft/Xft.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tk::x11 {
 
@@ -28,6 +30,14 @@ int release_error_handler();
 
 // Fonts resolved through fontconfig; "Times New Roman" becomes Liberation Serif.
 XftFont* open_font(const std::string& family, double points, bool bold, bool italic);
+
+// An Xft colour of 8-bit channels on the given visual and colormap; free it with XftColorFree.
+XftColor xft_color(Display* dpy, Visual* visual, Colormap colormap, std::uint8_t red,
+                   std::uint8_t green, std::uint8_t blue);
+// A control colour (0x00BBGGRR) on the toolkit's own connection, visual and colormap.
+XftColor xft_color(std::uint32_t bgr);
+// How far the pen moves over UTF-8 text in font.
+int text_width(Display* dpy, XftFont* font, std::string_view text);
 
 // Interned once.
 Atom atom(const char* name);
