@@ -14,6 +14,20 @@ using tk::x11::release_error_handler;
 using tk::x11::state;
 
 namespace tk::x11 {
+namespace {
+
+// The attributes of a window that may be gone or never was, asked under the error trap.
+bool live_attributes(::Window window, XWindowAttributes& attributes) {
+    State& s = state();
+    if (s.display == nullptr || window == 0) {
+        return false;
+    }
+    grab_error_handler();
+    const Status ok = XGetWindowAttributes(s.display, window, &attributes);
+    return release_error_handler() == Success && ok;
+}
+
+}  // namespace
 
 bool window_manager_running() {
     State& s = state();
@@ -27,9 +41,7 @@ bool window_manager_running() {
         data != nullptr && count == 1 && format == 32) {
         const ::Window check = *reinterpret_cast<::Window*>(data);
         XWindowAttributes attributes;
-        grab_error_handler();
-        const Status ok = XGetWindowAttributes(s.display, check, &attributes);
-        running = release_error_handler() == Success && ok;
+        running = live_attributes(check, attributes);
     }
     if (data != nullptr) {
         XFree(data);
@@ -40,9 +52,7 @@ bool window_manager_running() {
 void set_net_wm_state(::Window window, Atom state_atom, bool add) {
     State& s = state();
     XWindowAttributes attributes{};
-    grab_error_handler();
-    const Status ok = XGetWindowAttributes(s.display, window, &attributes);
-    if (release_error_handler() != Success || !ok) {
+    if (!live_attributes(window, attributes)) {
         return;
     }
     const Atom net_wm_state = atom("_NET_WM_STATE");
@@ -117,13 +127,8 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
     tk::x11::State& s = state();
-    if (s.display == nullptr || hwnd == 0) {
-        return FALSE;
-    }
     XWindowAttributes attributes{};
-    grab_error_handler();
-    const Status ok = XGetWindowAttributes(s.display, hwnd, &attributes);
-    if (release_error_handler() != Success || !ok) {
+    if (!tk::x11::live_attributes(hwnd, attributes)) {
         return FALSE;
     }
     grab_error_handler();
@@ -228,25 +233,13 @@ HWND FindWindowA(const char* class_name, const char* window_name) {
 }
 
 BOOL IsWindow(HWND hwnd) {
-    tk::x11::State& s = state();
-    if (s.display == nullptr || hwnd == 0) {
-        return FALSE;
-    }
     XWindowAttributes attributes{};
-    grab_error_handler();
-    const Status ok = XGetWindowAttributes(s.display, hwnd, &attributes);
-    return release_error_handler() == Success && ok ? TRUE : FALSE;
+    return tk::x11::live_attributes(hwnd, attributes) ? TRUE : FALSE;
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
-    tk::x11::State& s = state();
-    if (s.display == nullptr || hwnd == 0 || rect == nullptr) {
-        return FALSE;
-    }
     XWindowAttributes attributes{};
-    grab_error_handler();
-    const Status ok = XGetWindowAttributes(s.display, hwnd, &attributes);
-    if (release_error_handler() != Success || !ok) {
+    if (rect == nullptr || !tk::x11::live_attributes(hwnd, attributes)) {
         return FALSE;
     }
     int width = attributes.width;
