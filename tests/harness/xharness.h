@@ -101,6 +101,7 @@ struct Geometry {
 Geometry geometry(Display* dpy, Window w);
 // Atom names held in a property of type ATOM (e.g. _NET_WM_STATE), empty when absent.
 std::vector<std::string> atom_list_property(Display* dpy, Window w, const char* property);
+// Whether list holds item, e.g. an atom name among those above.
 bool has(const std::vector<std::string>& list, const char* item);
 std::vector<Window> children(Display* dpy, Window w);
 Window parent(Display* dpy, Window w);
