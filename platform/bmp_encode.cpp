@@ -111,9 +111,9 @@ std::vector<std::uint8_t> encode_bmp(const Image& image) {
     return out;
 }
 
-// Writes the image to fd as a BMP, turning its pixels into blue-green-red in place: the
+// Writes the image to fd as a BMP. Red-green-blue pixels are turned around in place: the
 // panorama is 12 MB, and a second copy of it costs more than the whole write.
-std::error_code write_bmp(int fd, Image& image) {
+std::error_code write_bmp(int fd, Image& image, bool pixels_are_bgr) {
     std::uint8_t headers[kHeaders];
     std::size_t stride = 0;
     if (!bmp_headers(image, headers, stride)) {
@@ -135,7 +135,9 @@ std::error_code write_bmp(int fd, Image& image) {
         parts.clear();
         for (std::size_t n = 0; n < kRowsAtOnce && y < height; ++n, ++y) {
             std::uint8_t* row = image.rgb.data() + (height - 1 - y) * width * 3;
-            rgb_to_bgr(row, width);
+            if (!pixels_are_bgr) {
+                rgb_to_bgr(row, width);
+            }
             parts.push_back({row, width * 3});
             if (pad != 0) {
                 parts.push_back({padding, pad});

@@ -43,7 +43,8 @@ void set_error(std::string* error, const char* text) {
 
 // Only plain locals here besides the caller's out-parameters: longjmp skips no destructor.
 bool run_decoder(jpeg_decompress_struct& cinfo, ErrorManager& err,
-                 std::span<const std::uint8_t> jpeg, bool header_only, Image& out) {
+                 std::span<const std::uint8_t> jpeg, bool header_only, J_COLOR_SPACE space,
+                 Image& out) {
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = on_error;
     err.base.emit_message = on_message;
@@ -64,7 +65,7 @@ bool run_decoder(jpeg_decompress_struct& cinfo, ErrorManager& err,
                       cinfo.image_width, cinfo.image_height);
         return false;
     }
-    cinfo.out_color_space = JCS_RGB;
+    cinfo.out_color_space = space;
     jpeg_start_decompress(&cinfo);
     if (cinfo.output_components != 3) {
         std::snprintf(err.message, sizeof err.message, "unexpected colour layout");
@@ -83,7 +84,7 @@ bool run_decoder(jpeg_decompress_struct& cinfo, ErrorManager& err,
 }
 
 std::optional<Image> decode(std::span<const std::uint8_t> jpeg, bool header_only,
-                            std::string* error) {
+                            std::string* error, J_COLOR_SPACE space = JCS_RGB) {
     if (jpeg.empty()) {
         set_error(error, "empty JPEG data");
         return std::nullopt;
@@ -91,7 +92,7 @@ std::optional<Image> decode(std::span<const std::uint8_t> jpeg, bool header_only
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     Image image;
-    const bool ok = run_decoder(cinfo, err, jpeg, header_only, image);
+    const bool ok = run_decoder(cinfo, err, jpeg, header_only, space, image);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) {
         set_error(error, err.message[0] != '\0' ? err.message : "unreadable JPEG data");
@@ -104,6 +105,11 @@ std::optional<Image> decode(std::span<const std::uint8_t> jpeg, bool header_only
 
 std::optional<Image> decode_jpeg(std::span<const std::uint8_t> jpeg, std::string* error) {
     return decode(jpeg, false, error);
+}
+
+// Blue-green-red pixels, as a BMP stores them: saving the panorama then needs no second pass.
+std::optional<Image> decode_jpeg_bgr(std::span<const std::uint8_t> jpeg) {
+    return decode(jpeg, false, nullptr, JCS_EXT_BGR);
 }
 
 // The size from the header alone, for Picture::width()/height().

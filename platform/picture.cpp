@@ -8,8 +8,10 @@
 
 namespace tk {
 
-std::optional<Image> read_jpeg_size(std::span<const std::uint8_t> jpeg);  // jpeg_decode.cpp
-std::error_code write_bmp(int fd, Image& image);                          // bmp_encode.cpp
+std::optional<Image> read_jpeg_size(std::span<const std::uint8_t> jpeg);   // jpeg_decode.cpp
+std::optional<Image> decode_jpeg_bgr(std::span<const std::uint8_t> jpeg);  // jpeg_decode.cpp
+std::error_code write_bmp(int fd,
+                          Image& image, bool pixels_are_bgr);  // bmp_encode.cpp // bmp_encode.cpp
 
 Picture Picture::from_jpeg(std::span<const std::uint8_t> jpeg) {
     Picture picture;
@@ -67,7 +69,9 @@ std::error_code last_error() {
 }  // namespace
 
 std::error_code SavePicture(const Picture& picture, const std::string& path) {
-    auto image = picture.decode();
+    // A carried JPEG is decoded straight into the order the file wants.
+    const auto* jpeg = std::get_if<std::span<const std::uint8_t>>(&picture.source_);
+    auto image = jpeg != nullptr ? decode_jpeg_bgr(*jpeg) : picture.decode();
     if (!image || image->width <= 0 || image->height <= 0) {
         return std::make_error_code(std::errc::invalid_argument);
     }
@@ -77,7 +81,7 @@ std::error_code SavePicture(const Picture& picture, const std::string& path) {
     if (fd < 0) {
         return last_error();
     }
-    std::error_code result = write_bmp(fd, *image);
+    std::error_code result = write_bmp(fd, *image, jpeg != nullptr);
     if (::close(fd) != 0 && !result) {
         result = last_error();
     }

@@ -21,7 +21,7 @@ struct Image {
 // What a picture box holds. A carried JPEG is kept encoded (the bytes live in the binary) and is
 // decoded when it is drawn or saved, so a hidden holder costs no pixel memory.
 class Picture {
-public:
+  public:
     Picture() = default;
     static Picture from_jpeg(std::span<const std::uint8_t> jpeg);  // bytes must outlive it
     static Picture from_image(Image image);
@@ -33,7 +33,8 @@ public:
     int width() const;
     int height() const;
 
-private:
+  private:
+    friend std::error_code SavePicture(const Picture& picture, const std::string& path);
     std::variant<std::monostate, std::span<const std::uint8_t>, Image> source_;
 };
 
