@@ -138,7 +138,9 @@ Xvfb::Xvfb(XvfbOptions options) : options_(options) {
     }
     if (number == timed_out)
         fail("named no display within 10 s");
-    name_ = ":" + std::to_string(number);
+    // Appended, not ":" + text: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+    name_ = ":";
+    name_ += std::to_string(number);
     display_ = XOpenDisplay(name_.c_str());
     if (!display_)
         fail("cannot open display " + name_);
