@@ -34,9 +34,9 @@ bool no_instance_running(const std::string& caption);
 void change_password();
 
 // The number at the head of a text, 0 when there is none. Blanks, tabs and line feeds are
-// skipped anywhere. "&H" and "&O" read hexadecimal and octal digits for as long as the value
-// still fits 32 bits (so at most 8 significant hex digits, 11 octal ones starting 0..3); a
-// value with the 32nd bit set reads as negative, like a 32-bit literal.
+// skipped anywhere. "&H" and "&O" read hexadecimal and octal digits; a value that fits 32 bits
+// reads like a 32-bit literal (with the 32nd bit set it is negative), a larger one as its own
+// positive size, which no 32-bit handle holds.
 double read_leading_number(std::string_view text);
 
 // --- Pure steps of Main, kept apart so they can be checked without a window ---

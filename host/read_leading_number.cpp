@@ -52,19 +52,26 @@ int radix_digit(int c, int radix) {
     return value < radix ? value : -1;
 }
 
-// Hexadecimal or octal digits after "&H" or "&O". A digit that would take the value beyond 32
-// bits cannot continue the number; the 32-bit pattern is then read as a signed literal.
+// Hexadecimal or octal digits after "&H" or "&O", all of them. A value that fits 32 bits is
+// read as a signed 32-bit literal (the top bit set makes it negative); a larger one keeps its
+// size, so that taking it as a 32-bit number overflows as a decimal one does.
 double read_radix(Cursor& in, int radix) {
     std::uint64_t value = 0;
+    double large = 0;  // once the value no longer fits 32 bits
     for (int digit = radix_digit(in.peek(), radix); digit >= 0;
          digit = radix_digit(in.peek(), radix)) {
-        const std::uint64_t next =
-            value * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
-        if (next > 0xFFFFFFFFu) {
-            break;
+        if (large > 0) {
+            large = large * radix + digit;
+        } else {
+            value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
+            if (value > 0xFFFFFFFFu) {
+                large = static_cast<double>(value);
+            }
         }
-        value = next;
         in.take();
+    }
+    if (large > 0) {
+        return large;
     }
     const auto bits = static_cast<std::uint32_t>(value);
     return bits >= 0x80000000u ? static_cast<double>(bits) - 4294967296.0

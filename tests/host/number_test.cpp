@@ -56,17 +56,20 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"12345678901234567890e-10", 1234567890.123456789}, NumberCase{"1e400", kInf},
         NumberCase{"-1e400", -kInf}, NumberCase{"1e-400", 0}, NumberCase{"0e999999999999999999", 0},
         NumberCase{"000000000000000000000000000001", 1},
-        // Hexadecimal: digits while the value fits 32 bits, the top bit making it negative.
+        // Hexadecimal: a value of 32 bits reads as a signed literal, a larger one keeps its size.
         NumberCase{"&H1F", 31}, NumberCase{"&h1f", 31}, NumberCase{"& H 1 F", 31},
         NumberCase{"&HFFFF", 65535}, NumberCase{"&H7FFFFFFF", 2147483647},
         NumberCase{"&H80000000", -2147483648.0}, NumberCase{"&HFFFFFFFF", -1},
-        NumberCase{"&H123456789", 0x12345678}, NumberCase{"&H0000000000012", 18},
+        NumberCase{"&H123456789", 4886718345.0}, NumberCase{"&H100000000", 4294967296.0},
+        NumberCase{"&H1FFFFFFFF", 8589934591.0}, NumberCase{"&HFFFFFFFFFFFFFFFFFFFF", 0x1p80},
+        NumberCase{"&H00000000FFFFFFFF", -1}, NumberCase{"&H0000000000012", 18},
         NumberCase{"&H1G", 1}, NumberCase{"&HG", 0}, NumberCase{"&H", 0}, NumberCase{"&H-1", 0},
         NumberCase{"-&H1", 0},
         // Octal likewise.
         NumberCase{"&O17", 15}, NumberCase{"&o777", 511}, NumberCase{"&O178", 15},
         NumberCase{"&O8", 0}, NumberCase{"&O37777777777", -1},
-        NumberCase{"&O17777777777", 2147483647}, NumberCase{"&O40000000000", 536870912},
+        NumberCase{"&O17777777777", 2147483647}, NumberCase{"&O40000000000", 4294967296.0},
+        NumberCase{"&O1234567012345", 89755751653.0},
         // Other ampersands and leading characters give no number.
         NumberCase{"&", 0}, NumberCase{"&X12", 0}, NumberCase{"&12", 0}, NumberCase{"$5", 0}));
 
@@ -100,8 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         HandleCase{"/p -2147483648.6", std::nullopt}, HandleCase{"/p -2147483649", std::nullopt},
         HandleCase{"/p 1e10", std::nullopt}, HandleCase{"/p 1e400", std::nullopt},
         HandleCase{"/p -1e400", std::nullopt}, HandleCase{"/p &HFFFFFFFF", -1},
-        HandleCase{"/p &H400009", 0x400009}, HandleCase{"/a 1D2", 100}, HandleCase{"/", 0},
-        HandleCase{"", 0}));
+        HandleCase{"/p &H400009", 0x400009}, HandleCase{"/p &H123456789", std::nullopt},
+        HandleCase{"/p &H100000000", std::nullopt}, HandleCase{"/a &H0FFFFFFFF", -1},
+        HandleCase{"/p &O40000000000", std::nullopt}, HandleCase{"/p &O37777777777", -1},
+        HandleCase{"/a 1D2", 100}, HandleCase{"/", 0}, HandleCase{"", 0}));
 
 TEST(HandleFromNumber, NotANumberIsAnOverflow) {
     EXPECT_EQ(EkranKoruYordam::handle_from_number(std::nan("")), std::nullopt);
