@@ -83,6 +83,18 @@ void init(const char* display_name) {
     }
 }
 
+namespace x11 {
+
+Display* require_display() {
+    if (state().display == nullptr && !open_display(nullptr)) {
+        std::fputs("orvanta: cannot open display\n", stderr);
+        End(1);
+    }
+    return state().display;
+}
+
+}  // namespace x11
+
 int run(int argc, char** argv, void (*main_proc)()) {
     command_text.clear();
     for (int i = 1; i < argc; ++i) {
@@ -91,10 +103,9 @@ int run(int argc, char** argv, void (*main_proc)()) {
         }
         command_text += argv[i];
     }
-    if (!x11::open_display(nullptr)) {
-        std::fputs("orvanta: cannot open display\n", stderr);
-        return 1;
-    }
+    // Only a mode that shows something needs the display: a switch that does nothing ends as well
+    // where none can be opened. What needs one and finds none says so (require_display).
+    x11::open_display(nullptr);
     if (main_proc != nullptr) {
         main_proc();
     }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tk {
 
@@ -17,13 +16,6 @@ namespace {
 bool still_loaded(Form& form) {
     auto& list = state().loaded_forms;
     return std::find(list.begin(), list.end(), &form) != list.end();
-}
-
-void ensure_display() {
-    if (state().display == nullptr && !x11::open_display(nullptr)) {
-        std::fputs("orvanta: cannot open display\n", stderr);
-        End(1);
-    }
 }
 
 void paint_boxes(Control& c, Form& form) {
@@ -178,7 +170,7 @@ void Load(Form& form) {
     if (form.loaded_) {
         return;
     }
-    ensure_display();
+    x11::require_display();
     x11::create_windows(form);
     form.loaded_ = true;
     state().loaded_forms.push_back(&form);

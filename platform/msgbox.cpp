@@ -244,10 +244,7 @@ void set_properties(const Box& box, const std::string& title) {
 
 int MsgBox(const std::string& text, int style, const std::string& title) {
     x11::State& s = state();
-    if (s.display == nullptr && !x11::open_display(nullptr)) {
-        return IDOK;
-    }
-    Display* dpy = s.display;
+    Display* dpy = x11::require_display();
     Box box;
     box.font = x11::open_font("Liberation Sans", 10, false, false);
     if (box.font == nullptr) {

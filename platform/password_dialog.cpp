@@ -346,10 +346,10 @@ std::string keysym_text(unsigned long keysym) {
 
 bool run_dialog(HWND owner, const std::string& title, std::span<const Field> fields,
                 const std::function<Verdict()>& accept) {
-    Display* dpy = x11::display();
-    if (dpy == nullptr || fields.empty()) {
+    if (fields.empty()) {
         return false;
     }
+    Display* dpy = x11::require_display();
     Dialog d;
     d.dpy = dpy;
     d.fields = fields;

@@ -12,6 +12,9 @@
 namespace tk::x11 {
 
 Display* display();  // the one connection, opened by tk::init / tk::run
+// The connection for what cannot work without one: when no display can be opened, the program
+// says so and ends with status 1.
+Display* require_display();
 int screen();
 ::Window root();
 

@@ -1,6 +1,12 @@
 // The built program under a private Xvfb with each switch: the right mode, or a silent end.
 #include "tests/host/host_test.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +38,79 @@ INSTANTIATE_TEST_SUITE_P(Table, UnknownSwitch,
                          ::testing::Values(SilentCase{{"x"}}, SilentCase{{"-s"}},
                                            SilentCase{{"/x"}}, SilentCase{{"/"}}, SilentCase{{"s"}},
                                            SilentCase{{"-S", "655"}}, SilentCase{{"ps"}}));
+
+// A run of the built program where no X display can be opened: its status and what it printed.
+struct DisplaylessRun {
+    int status = -1;
+    std::string output;
+};
+
+DisplaylessRun run_without_display(const std::vector<std::string>& args, const TempDir& dir) {
+    const std::string output_path = dir.file("output");
+    std::vector<std::string> argv{ORVANTA_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (std::string& a : argv) {
+        raw.push_back(a.data());
+    }
+    raw.push_back(nullptr);
+    const auto env = private_env(dir);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        unsetenv("DISPLAY");
+        for (const auto& [name, value] : env) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        const int fd = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) {
+            _exit(127);
+        }
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    DisplaylessRun run;
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed";
+        return run;
+    }
+    // The program ends by itself at once in every case; a hang fails the test by its timeout.
+    int raw_status = 0;
+    if (waitpid(pid, &raw_status, 0) == pid && WIFEXITED(raw_status)) {
+        run.status = WEXITSTATUS(raw_status);
+    }
+    std::ifstream in(output_path);
+    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return run;
+}
+
+class WithoutADisplay : public ::testing::TestWithParam<SilentCase> {};
+
+// A switch that does nothing needs no display: it ends silently with status 0 without one too.
+TEST_P(WithoutADisplay, ASwitchThatDoesNothingEndsSilentlyWithStatusZero) {
+    TempDir dir;
+    const DisplaylessRun run = run_without_display(GetParam().args, dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WithoutADisplay,
+                         ::testing::Values(SilentCase{{"/X"}}, SilentCase{{"x"}},
+                                           SilentCase{{"-s"}}, SilentCase{{"/"}}));
+
+class NeedsADisplay : public ::testing::TestWithParam<SilentCase> {};
+
+// The modes that show something say that there is no display and end with status 1.
+TEST_P(NeedsADisplay, AModeThatShowsSomethingSaysSoAndEndsWithStatusOne) {
+    TempDir dir;
+    const DisplaylessRun run = run_without_display(GetParam().args, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "orvanta: cannot open display\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NeedsADisplay,
+                         ::testing::Values(SilentCase{{}}, SilentCase{{"/S"}}, SilentCase{{"/C"}},
+                                           SilentCase{{"/P", "655"}}, SilentCase{{"/A", "655"}},
+                                           SilentCase{{"/P", "2147483648"}}));
 
 class SaverSwitch : public ::testing::TestWithParam<SilentCase> {};
 
