@@ -214,6 +214,8 @@ TEST_P(HandleOverflow, ShowsTheErrorBoxAndEndsWithNonZeroStatus) {
 INSTANTIATE_TEST_SUITE_P(Table, HandleOverflow,
                          ::testing::Values(OverflowCase{{"/p 2147483648"}},
                                            OverflowCase{{"/P", "-2147483649"}},
-                                           OverflowCase{{"/a 1e400"}}));
+                                           OverflowCase{{"/a 1e400"}},
+                                           OverflowCase{{"/p &H123456789"}},
+                                           OverflowCase{{"/a", "&O40000000000"}}));
 
 }  // namespace
