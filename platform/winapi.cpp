@@ -203,14 +203,45 @@ std::vector<::Window> children_of(Display* dpy, ::Window w) {
     return list;
 }
 
-// Clients sit at the root or, under a window manager, a level or two inside its frames.
-::Window find_titled(Display* dpy, ::Window w, const std::string& title, int depth) {
-    for (::Window child : children_of(dpy, w)) {
+bool has_wm_state(Display* dpy, ::Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(dpy, w, atom("WM_STATE"), 0, 0, False, AnyPropertyType,
+                                          &type, &format, &count, &after, &data) == Success &&
+                       type != None;
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return found;
+}
+
+// Under a window manager's frame (a child of the root), the client window that the manager put
+// there: the one carrying WM_STATE. The windows inside a client are its children, never searched.
+::Window find_titled_client(Display* dpy, ::Window frame, const std::string& title, int depth) {
+    for (::Window child : children_of(dpy, frame)) {
+        if (has_wm_state(dpy, child)) {
+            if (title_is(dpy, child, title)) {
+                return child;
+            }
+        } else if (depth > 1) {
+            if (::Window found = find_titled_client(dpy, child, title, depth - 1)) {
+                return found;
+            }
+        }
+    }
+    return 0;
+}
+
+// Top-level windows: the root's children, and the clients inside a window manager's frames.
+::Window find_titled(Display* dpy, ::Window root, const std::string& title) {
+    for (::Window child : children_of(dpy, root)) {
         if (title_is(dpy, child, title)) {
             return child;
         }
-        if (depth > 1) {
-            if (::Window found = find_titled(dpy, child, title, depth - 1)) {
+        if (!has_wm_state(dpy, child)) {
+            if (::Window found = find_titled_client(dpy, child, title, 2)) {
                 return found;
             }
         }
@@ -227,7 +258,7 @@ HWND FindWindowA(const char* class_name, const char* window_name) {
         return 0;
     }
     grab_error_handler();
-    const ::Window found = find_titled(s.display, s.root, window_name, 3);
+    const ::Window found = find_titled(s.display, s.root, window_name);
     release_error_handler();
     return found;
 }

@@ -2,6 +2,7 @@
 // and ends with status 0.
 #include "tests/host/host_test.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,5 +65,46 @@ TEST(SingleInstance, ViewerOfAFirstCopyKeepsASecondViewerClosed) {
     expect_second_saver_ends_silently(server, dir);
     EXPECT_TRUE(first.running());
 }
+
+// Another program's window holds a child window that bears the caption. A child window is no
+// top-level window, so "/S" shows the viewer, with or without a window manager.
+class ForeignChildWithTheCaption : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ForeignChildWithTheCaption, DoesNotKeepTheViewerClosed) {
+    xh::Xvfb server;
+    std::optional<xh::WindowManager> wm;
+    if (GetParam()) {
+        wm.emplace(server);
+    }
+    TempDir dir;
+    Display* dpy = server.display();
+    const Window other = make_window(dpy, 40, 40, 300, 200);
+    XStoreName(dpy, other, "Another Program");
+    const Window child = XCreateSimpleWindow(dpy, other, 10, 10, 120, 60, 0, 0, 0xFFFFFF);
+    XStoreName(dpy, child, kCaption);
+    XMapWindow(dpy, child);
+    XSync(dpy, False);
+
+    xh::Process program(server, {ORVANTA_BINARY, "/S"}, private_env(dir));
+    bool shown = false;
+    xh::wait_until(
+        [&] {
+            for (Window w : xh::top_level_windows(dpy)) {
+                if (w != child && xh::window_title(dpy, w) == kCaption &&
+                    xh::geometry(dpy, w).viewable) {
+                    shown = true;
+                }
+            }
+            return shown || !program.running();
+        },
+        20s);
+    EXPECT_TRUE(shown) << "the viewer did not show";
+    EXPECT_TRUE(program.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, ForeignChildWithTheCaption, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Openbox") : std::string("None");
+                         });
 
 }  // namespace

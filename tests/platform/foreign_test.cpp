@@ -65,6 +65,40 @@ TEST(FindWindow, FindsAClientInsideTheWindowManagersFrame) {
     EXPECT_EQ(w, FindWindowA(nullptr, "Foreign Framed Window"));
 }
 
+// Another client's top-level window with a child window inside it; only the child bears the
+// title looked for.
+class ForeignChild : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ForeignChild, AChildWindowOfAnotherClientIsNeverFound) {
+    server();
+    std::optional<xh::WindowManager> wm;
+    if (GetParam()) {
+        wm.emplace(server());
+    }
+    Display* dpy = server().display();
+    const Window top = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 20, 20, 200, 150, 0, 0, 0);
+    XStoreName(dpy, top, "Foreign Parent Window");
+    const Window child = XCreateSimpleWindow(dpy, top, 10, 10, 80, 60, 0, 0, 0xFFFFFF);
+    XStoreName(dpy, child, "Foreign Child Window");
+    XMapWindow(dpy, child);
+    XMapWindow(dpy, top);
+    XSync(dpy, False);
+    if (GetParam()) {
+        ASSERT_TRUE(
+            xh::wait_until([&] { return xh::parent(dpy, top) != DefaultRootWindow(dpy); }, 5s))
+            << "the window manager did not frame the window";
+    }
+    EXPECT_EQ(top, FindWindowA(nullptr, "Foreign Parent Window"));
+    EXPECT_EQ(0u, FindWindowA(nullptr, "Foreign Child Window"));
+    XDestroyWindow(dpy, top);
+    XSync(dpy, False);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, ForeignChild, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Openbox") : std::string("None");
+                         });
+
 TEST(IsWindow, IsZeroRightAfterTheOtherProcessDestroysItsWindow) {
     server();
     auto helper = foreign("Foreign Doomed Window", 130, 90, true, false);
