@@ -18,11 +18,27 @@
 
 namespace xh {
 
+// One head of a desktop of several monitors joined by Xinerama.
+struct Head {
+    int width = 0, height = 0;
+};
+
+// A monitor as RandR 1.5 lists it, in root-window pixels.
+struct Monitor {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool primary = false;
+};
+
 struct XvfbOptions {
     int width = 1024;
     int height = 768;
     bool glx = true;  // false: the server runs without the GLX extension
     int dpi = 96;     // published as the Xft.dpi resource
+    // Two or more: Xephyr with Xinerama on a private Xvfb, the heads side by side from the left
+    // with their tops at 0; the screen is then as wide as all of them and as tall as the tallest.
+    std::vector<Head> heads = {};
+    // RandR 1.5 monitors that take the place of the server's own single monitor.
+    std::vector<Monitor> monitors = {};
 };
 
 // A private X server, started with -displayfd so parallel test programs never clash.
@@ -41,8 +57,11 @@ class Xvfb {
     void export_display() const;
 
   private:
+    void stop();
+
     XvfbOptions options_;
     pid_t pid_ = -1;
+    pid_t host_pid_ = -1;  // the Xvfb that Xephyr draws its heads on
     std::string name_;
     Display* display_ = nullptr;
 };

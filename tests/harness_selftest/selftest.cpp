@@ -4,6 +4,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -320,6 +322,51 @@ TEST(HarnessServer, GlxCanBeLeftOut) {
         EXPECT_EQ(DisplayWidth(server.display(), 0), 320);
         EXPECT_EQ(DefaultDepth(server.display(), 0), 24);
     }
+}
+
+TEST(HarnessServer, HeadsStandSideBySideJoinedByXineramaWithGlx) {
+    xh::Xvfb server({.heads = {{640, 480}, {320, 240}}});
+    Display* d = server.display();
+    EXPECT_EQ(server.width(), 960);
+    EXPECT_EQ(server.height(), 480);
+    EXPECT_EQ(DisplayWidth(d, 0), 960);
+    EXPECT_EQ(DisplayHeight(d, 0), 480);
+    int opcode, event, error;
+    EXPECT_TRUE(XQueryExtension(d, "GLX", &opcode, &event, &error));
+    ASSERT_TRUE(XineramaIsActive(d));
+    int count = 0;
+    XineramaScreenInfo* heads = XineramaQueryScreens(d, &count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(heads[0].x_org, 0);
+    EXPECT_EQ(heads[0].width, 640);
+    EXPECT_EQ(heads[0].height, 480);
+    EXPECT_EQ(heads[1].x_org, 640);
+    EXPECT_EQ(heads[1].y_org, 0);
+    EXPECT_EQ(heads[1].width, 320);
+    EXPECT_EQ(heads[1].height, 240);
+    XFree(heads);
+}
+
+TEST(HarnessServer, MonitorsTakeThePlaceOfTheServersOwn) {
+    xh::Xvfb server({.width = 960,
+                     .height = 480,
+                     .monitors = {{0, 0, 320, 240, false}, {320, 0, 640, 480, true}}});
+    Display* d = server.display();
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(d, DefaultRootWindow(d), True, &count);
+    ASSERT_EQ(count, 2);
+    int primaries = 0;
+    for (int i = 0; i < count; ++i) {
+        if (monitors[i].primary) {
+            ++primaries;
+            EXPECT_EQ(monitors[i].x, 320);
+            EXPECT_EQ(monitors[i].width, 640);
+            EXPECT_EQ(monitors[i].height, 480);
+        }
+    }
+    EXPECT_EQ(primaries, 1);
+    XRRFreeMonitors(monitors);
+    EXPECT_EQ(DisplayWidth(d, 0), 960);
 }
 
 TEST(HarnessServer, SaysWhyTheServerDidNotStart) {
