@@ -48,18 +48,15 @@ float TwipsPerPixelY() {
     return x11::twips_per_pixel();
 }
 
+// The primary monitor's size.
 float Width() {
     const x11::State& s = state();
-    return s.display == nullptr
-               ? 0.0f
-               : static_cast<float>(DisplayWidth(s.display, s.screen)) * TwipsPerPixelX();
+    return s.display == nullptr ? 0.0f : static_cast<float>(s.primary.width) * TwipsPerPixelX();
 }
 
 float Height() {
     const x11::State& s = state();
-    return s.display == nullptr
-               ? 0.0f
-               : static_cast<float>(DisplayHeight(s.display, s.screen)) * TwipsPerPixelY();
+    return s.display == nullptr ? 0.0f : static_cast<float>(s.primary.height) * TwipsPerPixelY();
 }
 
 }  // namespace Screen

@@ -51,8 +51,9 @@ BOOL GetCursorPos(POINT* point) {
     if (!XQueryPointer(s.display, s.root, &root_return, &child, &rx, &ry, &wx, &wy, &mask)) {
         return FALSE;
     }
-    point->x = rx;
-    point->y = ry;
+    // Screen coordinates: from the primary monitor's corner, negative left of or above it.
+    point->x = rx - s.primary.x;
+    point->y = ry - s.primary.y;
     return TRUE;
 }
 
@@ -61,7 +62,7 @@ BOOL SetCursorPos(int x, int y) {
     if (s.display == nullptr) {
         return FALSE;
     }
-    XWarpPointer(s.display, None, s.root, 0, 0, 0, 0, x, y);
+    XWarpPointer(s.display, None, s.root, 0, 0, 0, 0, x + s.primary.x, y + s.primary.y);
     XFlush(s.display);
     return TRUE;
 }

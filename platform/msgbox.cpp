@@ -219,8 +219,9 @@ void set_properties(const Box& box, const std::string& title) {
     XSetWMHints(dpy, box.window, &hints);
     XSizeHints* size = XAllocSizeHints();
     size->flags = PPosition | USPosition | PMinSize | PMaxSize;
-    size->x = (DisplayWidth(dpy, s.screen) - box.width) / 2;
-    size->y = (DisplayHeight(dpy, s.screen) - box.height) / 2;
+    const x11::ScreenPlace place = x11::centred_on_screen(box.width, box.height);
+    size->x = place.x;
+    size->y = place.y;
     size->min_width = size->max_width = box.width;
     size->min_height = size->max_height = box.height;
     XSetWMNormalHints(dpy, box.window, size);
@@ -270,11 +271,10 @@ int MsgBox(const std::string& text, int style, const std::string& title) {
     attributes.background_pixel = x11::pixel_of(kFace);
     attributes.event_mask =
         ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
-    box.window =
-        XCreateWindow(dpy, s.root, (DisplayWidth(dpy, s.screen) - box.width) / 2,
-                      (DisplayHeight(dpy, s.screen) - box.height) / 2,
-                      static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), 0,
-                      s.depth, InputOutput, s.visual, CWBackPixel | CWEventMask, &attributes);
+    const x11::ScreenPlace place = x11::centred_on_screen(box.width, box.height);
+    box.window = XCreateWindow(dpy, s.root, place.x, place.y, static_cast<unsigned>(box.width),
+                               static_cast<unsigned>(box.height), 0, s.depth, InputOutput, s.visual,
+                               CWBackPixel | CWEventMask, &attributes);
     set_properties(box, title);
     x11::set_event_handler(box.window, [&box](XEvent& e) { handle(box, e); });
     XMapRaised(dpy, box.window);

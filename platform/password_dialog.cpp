@@ -370,9 +370,9 @@ bool run_dialog(HWND owner, const std::string& title, std::span<const Field> fie
     attributes.colormap = colormap;
     attributes.event_mask =
         ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    const x11::ScreenPlace place = x11::centred_on_screen(d.width, d.height);
     d.window =
-        XCreateWindow(dpy, x11::root(), (DisplayWidth(dpy, scr) - d.width) / 2,
-                      (DisplayHeight(dpy, scr) - d.height) / 2, static_cast<unsigned>(d.width),
+        XCreateWindow(dpy, x11::root(), place.x, place.y, static_cast<unsigned>(d.width),
                       static_cast<unsigned>(d.height), 0, DefaultDepth(dpy, scr), InputOutput,
                       visual, CWBackPixel | CWColormap | CWEventMask, &attributes);
     d.gc = XCreateGC(dpy, d.window, 0, nullptr);

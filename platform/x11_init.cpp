@@ -133,6 +133,7 @@ bool open_display(const char* name) {
     s.depth = DefaultDepth(s.display, s.screen);
     s.colormap = DefaultColormap(s.display, s.screen);
     s.dpi = read_dpi(s.display);
+    read_primary_monitor();
     s.blank_cursor = make_blank_cursor(s.display, s.root);
     install_signals();
     return true;

@@ -42,6 +42,13 @@ XftColor xft_color(std::uint32_t bgr);
 // How far the pen moves over UTF-8 text in font.
 int text_width(Display* dpy, XftFont* font, std::string_view text);
 
+// Root-window coordinates of a top-level window of that size centred on the screen (the primary
+// monitor).
+struct ScreenPlace {
+    int x = 0, y = 0;
+};
+ScreenPlace centred_on_screen(int width, int height);
+
 // Interned once.
 Atom atom(const char* name);
 

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/monitors.h"
 #include "platform/x11_internal.h"
 
 namespace tk {
@@ -101,6 +102,9 @@ struct State {
     int depth = 0;
     Colormap colormap = 0;
     double dpi = 96;
+    // The screen of Screen.Width and of screen coordinates: the primary monitor, whose top-left
+    // corner is 0, 0 in screen coordinates.
+    monitors::Rect primary;
     int error_code = 0;
     Cursor blank_cursor = 0;
     std::map<std::string, Atom> atoms;
@@ -118,6 +122,7 @@ struct State {
 
 State& state();
 bool open_display(const char* name);  // false when the server cannot be reached
+void read_primary_monitor();          // fills State::primary
 
 // Seconds on the monotonic clock.
 double now();

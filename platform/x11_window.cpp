@@ -215,6 +215,11 @@ void apply_geometry(Control& c) {
     n.border = border_pixels(c);
     n.x = to_pixels(c.Left(), unit);
     n.y = to_pixels(c.Top(), unit);
+    if (ToolkitAccess::container(c) == nullptr) {
+        // A form's place is in screen coordinates, which start at the primary monitor's corner.
+        n.x += state().primary.x;
+        n.y += state().primary.y;
+    }
     n.width = std::max(0, to_pixels(c.Width(), unit));
     n.height = std::max(0, to_pixels(c.Height(), unit));
     if (n.window == 0) {
@@ -438,7 +443,8 @@ void dispatch(XEvent& event) {
                     (static_cast<std::uint32_t>(delta) << 16) |
                     static_cast<std::uint32_t>(mouse_key_state(event.xbutton.state));
                 SendMessageA(wheel_target(h), WM_MOUSEWHEEL, static_cast<WPARAM>(word),
-                             pack_point(event.xbutton.x_root, event.xbutton.y_root));
+                             pack_point(event.xbutton.x_root - s.primary.x,
+                                        event.xbutton.y_root - s.primary.y));
             } else if (event.xbutton.button == Button1) {
                 SendMessageA(h, WM_LBUTTONDOWN, mouse_key_state(event.xbutton.state),
                              pack_point(event.xbutton.x, event.xbutton.y));

@@ -24,3 +24,7 @@ orvanta_test(platform_msgbox_test ${PLATFORM_TEST_DIR}/msgbox_test.cpp
     LIBS orvanta_platform TIMEOUT 60)
 orvanta_test(platform_window_test ${PLATFORM_TEST_DIR}/window_test.cpp
     LIBS orvanta_platform TIMEOUT 60)
+orvanta_test(platform_monitors_test ${PLATFORM_TEST_DIR}/monitors_test.cpp
+    LIBS orvanta_platform TIMEOUT 60)
+orvanta_test(platform_screen_test ${PLATFORM_TEST_DIR}/screen_test.cpp
+    LIBS orvanta_platform TIMEOUT 60)
