@@ -25,3 +25,9 @@ orvanta_test(viewer_input_end_test
     ${CMAKE_CURRENT_LIST_DIR}/viewer_input/end_test.cpp
     LIBS orvanta_viewer)
 target_link_options(viewer_input_end_test PRIVATE -Wl,--wrap=_exit)
+
+# The built program on desktops of two monitors (Xephyr with Xinerama, RandR monitors).
+orvanta_test(viewer_input_monitors_test
+    ${CMAKE_CURRENT_LIST_DIR}/viewer_input/e2e_viewer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/viewer_input/monitors_e2e_test.cpp
+    TIMEOUT 120)

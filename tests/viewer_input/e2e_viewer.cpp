@@ -11,6 +11,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace viewer_e2e {
 
@@ -57,7 +58,18 @@ RunningViewer::PrivateFolder::~PrivateFolder() {
 }
 
 RunningViewer::RunningViewer(int width, int height)
-    : server_({.width = width, .height = height}), started_(std::chrono::steady_clock::now()) {
+    : RunningViewer(xh::XvfbOptions{.width = width, .height = height}) {}
+
+RunningViewer::RunningViewer(xh::XvfbOptions options, bool window_manager,
+                             const std::function<void(Display*)>& before_start)
+    : server_(std::move(options)) {
+    if (window_manager) {
+        window_manager_.emplace(server_);
+    }
+    if (before_start) {
+        before_start(dpy());
+    }
+    started_ = std::chrono::steady_clock::now();
     process_ = std::make_unique<xh::Process>(
         server_, std::vector<std::string>{ORVANTA_BINARY},
         std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", folder_.path}});

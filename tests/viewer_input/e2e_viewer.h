@@ -4,6 +4,7 @@
 #include "tests/harness/xharness.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@ inline constexpr const char* kCaption = "Orvanta Ekran Koruyucusu";
 class RunningViewer {
   public:
     RunningViewer(int width, int height);
+    // On a server of that layout (several monitors, say), under openbox when window_manager;
+    // before_start looks at the server once it is up, before the program starts.
+    explicit RunningViewer(xh::XvfbOptions options, bool window_manager = false,
+                           const std::function<void(Display*)>& before_start = {});
     Display* dpy() const { return server_.display(); }
     Window form() const { return form_; }
     int width() const { return server_.width(); }
@@ -32,6 +37,7 @@ class RunningViewer {
         std::string path;
     } folder_;
     xh::Xvfb server_;
+    std::optional<xh::WindowManager> window_manager_;
     std::chrono::steady_clock::time_point started_;
     std::unique_ptr<xh::Process> process_;
     Window form_ = 0;

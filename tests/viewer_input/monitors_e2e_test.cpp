@@ -1,0 +1,143 @@
+// The built viewer on desktops of two monitors: it covers the primary one and leaves the other
+// alone, with and without a window manager.
+#include "tests/viewer_input/e2e_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using viewer_e2e::RunningViewer;
+
+struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct Desktop {
+    std::string name;
+    xh::XvfbOptions server;
+    Area primary;
+    Area other;
+};
+
+// Two heads joined by Xinerama (Xephyr): head 0 is the primary monitor.
+Desktop xinerama_heads() {
+    xh::XvfbOptions o;
+    o.heads = {{1024, 768}, {800, 600}};
+    return {"XineramaHeadZeroAndOne", o, {0, 0, 1024, 768}, {1024, 0, 800, 600}};
+}
+
+// RandR 1.5 monitors with the primary one to the right of the other: screen coordinates start
+// at 800, 0 of the root window.
+Desktop randr_primary_on_the_right() {
+    xh::XvfbOptions o;
+    o.width = 1824;
+    o.height = 768;
+    o.monitors = {{0, 0, 800, 600, false}, {800, 0, 1024, 768, true}};
+    return {"RandrPrimaryRightOfAnother", o, {800, 0, 1024, 768}, {0, 0, 800, 600}};
+}
+
+struct Case {
+    Desktop desktop;
+    bool window_manager = false;
+};
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.desktop.name << (c.window_manager ? " under openbox" : "");
+}
+
+bool same_area(const xh::Shot& a, const xh::Shot& b, const Area& area) {
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            if (a.at(x, y) != b.at(x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+class TwoMonitors : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TwoMonitors, TheViewerCoversThePrimaryMonitorAndDrawsNothingOnTheOther) {
+    const Case& c = GetParam();
+    const Area& p = c.desktop.primary;
+    xh::Shot before;  // the screen before the viewer starts
+    RunningViewer viewer(c.desktop.server, c.window_manager,
+                         [&](Display* d) { before = xh::screenshot(d); });
+    Display* dpy = viewer.dpy();
+    ASSERT_NE(viewer.form(), 0u);
+
+    const xh::Geometry g = xh::geometry(dpy, viewer.form());
+    EXPECT_EQ(g.x, p.x);
+    EXPECT_EQ(g.y, p.y);
+    EXPECT_EQ(g.width, p.width);
+    EXPECT_EQ(g.height, p.height);
+
+    // The start banner in the middle of the primary monitor (the geometry is the inside of the
+    // box's one-pixel border).
+    const auto banner = viewer_e2e::shown_box(dpy, viewer.form(), 610, 80);
+    ASSERT_TRUE(banner.has_value()) << "no start banner";
+    const xh::Geometry b = xh::geometry(dpy, *banner);
+    EXPECT_EQ(b.x - 1, p.x + 207);
+    EXPECT_EQ(b.y - 1, p.y + 344);
+
+    xh::key_tap(dpy, "F1");
+    std::optional<Window> key_help;
+    ASSERT_TRUE(xh::wait_until(
+        [&] {
+            return (key_help = viewer_e2e::shown_box(dpy, viewer.form(), 650, 290)).has_value();
+        },
+        3s))
+        << "F1 showed no key help";
+    const xh::Geometry k = xh::geometry(dpy, *key_help);
+    EXPECT_EQ(k.x - 1, p.x + 187);
+    EXPECT_EQ(k.y - 1, p.y + 239);
+
+    // A few frames of the tour later, the other monitor still shows what it showed before.
+    xh::key_tap(dpy, "F9");
+    const xh::Shot drawn = xh::screenshot(dpy);
+    ASSERT_TRUE(xh::wait_until([&] { return !same_area(drawn, xh::screenshot(dpy), p); }, 20s))
+        << "the viewer drew nothing new";
+    EXPECT_TRUE(same_area(before, xh::screenshot(dpy), c.desktop.other))
+        << "the viewer drew on the other monitor";
+}
+
+TEST_P(TwoMonitors, MouseLookPutsThePointerBackAtThePrimaryMonitorsCentre) {
+    const Case& c = GetParam();
+    const Area& p = c.desktop.primary;
+    RunningViewer viewer(c.desktop.server, c.window_manager);
+    Display* dpy = viewer.dpy();
+    ASSERT_NE(viewer.form(), 0u);
+    const xh::Point centre{p.x + p.width / 2, p.y + p.height / 2};
+    auto at_centre = [&] {
+        const xh::Point now = xh::pointer_position(dpy);
+        return now.x == centre.x && now.y == centre.y;
+    };
+
+    // The first movement re-centres: the mouse look starts from screen position 0, 0.
+    xh::pointer_move(dpy, p.x + 300, p.y + 200);
+    EXPECT_TRUE(xh::wait_until(at_centre, 5s)) << "the first movement did not re-centre";
+    // Into the left margin of the primary monitor: back to the centre.
+    xh::pointer_move(dpy, p.x + 2, p.y + 200);
+    EXPECT_TRUE(xh::wait_until(at_centre, 5s)) << "the left margin did not re-centre";
+    // Into the bottom margin.
+    xh::pointer_move(dpy, p.x + 400, p.y + p.height - 2);
+    EXPECT_TRUE(xh::wait_until(at_centre, 5s)) << "the bottom margin did not re-centre";
+    EXPECT_TRUE(viewer.process().running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, TwoMonitors,
+                         ::testing::Values(Case{xinerama_heads(), false},
+                                           Case{xinerama_heads(), true},
+                                           Case{randr_primary_on_the_right(), false},
+                                           Case{randr_primary_on_the_right(), true}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return info.param.desktop.name +
+                                    (info.param.window_manager ? "UnderOpenbox" : "");
+                         });
+
+}  // namespace
