@@ -321,7 +321,8 @@ TEST(App, RunFillsTheArgumentTextAndEndsWhenNoFormIsLoaded) {
     EXPECT_EQ("/p 655", tk::Command());
 }
 
-TEST(AppDeathTest, RunWithoutADisplaySaysSoAndFails) {
+// A program that shows nothing needs no display.
+TEST(AppDeathTest, RunWithoutADisplayAndNothingToShowEndsSilentlyWithStatusZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     char program[] = "orvanta";
     char* argv[] = {program, nullptr};
@@ -329,6 +330,21 @@ TEST(AppDeathTest, RunWithoutADisplaySaysSoAndFails) {
         {
             setenv("DISPLAY", ":65000", 1);
             std::exit(tk::run(1, argv, [] {}));
+        },
+        testing::ExitedWithCode(0), "^$");
+}
+
+TEST(AppDeathTest, RunWithoutADisplayLoadingAFormSaysSoAndFails) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    char program[] = "orvanta";
+    char* argv[] = {program, nullptr};
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":65000", 1);
+            std::exit(tk::run(1, argv, [] {
+                static tk::Form form;
+                tk::Load(form);
+            }));
         },
         testing::ExitedWithCode(1), "orvanta: cannot open display");
 }
