@@ -1,7 +1,6 @@
 // The primary monitor, read once when the display opens: RandR 1.5's monitors, else Xinerama's
 // heads, else the whole X screen. A layout that changes later is not followed.
-// The toolkit's header first: X's headers define None, which the toolkit's enums use as a name.
-#include "platform/x11_platform.h"
+#include "platform/x11_platform.h"  // first: X's None would break the toolkit's enums
 
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
