@@ -75,8 +75,10 @@ void read_primary_monitor() {
     State& s = state();
     const monitors::Rect whole{0, 0, DisplayWidth(s.display, s.screen),
                                DisplayHeight(s.display, s.screen)};
-    s.primary = monitors::primary_monitor(randr_monitors(s.display, s.root),
-                                          xinerama_heads(s.display), whole);
+    const auto randr = randr_monitors(s.display, s.root);
+    // Xinerama is asked only when RandR names no monitor: its answer would not be used.
+    s.primary = monitors::primary_monitor(
+        randr, randr.empty() ? xinerama_heads(s.display) : std::vector<monitors::Rect>{}, whole);
 }
 
 ScreenPlace centred_on_screen(int width, int height) {

@@ -42,13 +42,15 @@ TEST_P(Pointer, ScreenCoordinatesStartAtThePrimaryMonitorsCorner) {
     Display* dpy = server().display();
     const PointerCase c = GetParam();
     ASSERT_TRUE(SetCursorPos(c.x, c.y));
-    const xh::Point root = xh::pointer_position(dpy);
-    EXPECT_EQ(root.x, kLeft + c.x);
-    EXPECT_EQ(root.y, kTop + c.y);
+    // GetCursorPos first: its round trip on the toolkit's connection has the warp done before
+    // another client looks.
     POINT read{};
     ASSERT_TRUE(GetCursorPos(&read));
     EXPECT_EQ(read.x, c.x);
     EXPECT_EQ(read.y, c.y);
+    const xh::Point root = xh::pointer_position(dpy);
+    EXPECT_EQ(root.x, kLeft + c.x);
+    EXPECT_EQ(root.y, kTop + c.y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, Pointer,

@@ -86,17 +86,29 @@ RunningViewer::RunningViewer(xh::XvfbOptions options, bool window_manager,
         << "the viewer window did not take the focus";
 }
 
-std::optional<Window> shown_box(Display* dpy, Window w, int width, int height) {
+namespace {
+
+std::optional<Window> find_box(Display* dpy, Window w, int width, int height, bool shown_only) {
     for (Window child : xh::children(dpy, w)) {
         const xh::Geometry g = xh::geometry(dpy, child);
-        if (g.viewable && g.width + 2 == width && g.height + 2 == height) {
+        if ((g.viewable || !shown_only) && g.width + 2 == width && g.height + 2 == height) {
             return child;
         }
-        if (auto inner = shown_box(dpy, child, width, height)) {
+        if (auto inner = find_box(dpy, child, width, height, shown_only)) {
             return inner;
         }
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Window> shown_box(Display* dpy, Window w, int width, int height) {
+    return find_box(dpy, w, width, height, true);
+}
+
+std::optional<Window> placed_box(Display* dpy, Window w, int width, int height) {
+    return find_box(dpy, w, width, height, false);
 }
 
 bool focus_inside(Display* dpy, Window w) {

@@ -45,6 +45,8 @@ class RunningViewer {
 
 // A viewable window under w whose outer size (with its one-pixel border) is width x height.
 std::optional<Window> shown_box(Display* dpy, Window w, int width, int height);
+// The same, shown or hidden.
+std::optional<Window> placed_box(Display* dpy, Window w, int width, int height);
 // Whether the input focus lies on w or inside it.
 bool focus_inside(Display* dpy, Window w);
 

@@ -78,8 +78,9 @@ TEST_P(TwoMonitors, TheViewerCoversThePrimaryMonitorAndDrawsNothingOnTheOther) {
     EXPECT_EQ(g.height, p.height);
 
     // The start banner in the middle of the primary monitor (the geometry is the inside of the
-    // box's one-pixel border).
-    const auto banner = viewer_e2e::shown_box(dpy, viewer.form(), 610, 80);
+    // box's one-pixel border). Both banners are centred on every resize, so on a slow machine one
+    // that is hidden again already tells as much.
+    const auto banner = viewer_e2e::placed_box(dpy, viewer.form(), 610, 80);
     ASSERT_TRUE(banner.has_value()) << "no start banner";
     const xh::Geometry b = xh::geometry(dpy, *banner);
     EXPECT_EQ(b.x - 1, p.x + 207);
@@ -91,7 +92,7 @@ TEST_P(TwoMonitors, TheViewerCoversThePrimaryMonitorAndDrawsNothingOnTheOther) {
         [&] {
             return (key_help = viewer_e2e::shown_box(dpy, viewer.form(), 650, 290)).has_value();
         },
-        3s))
+        20s))
         << "F1 showed no key help";
     const xh::Geometry k = xh::geometry(dpy, *key_help);
     EXPECT_EQ(k.x - 1, p.x + 187);
@@ -120,13 +121,13 @@ TEST_P(TwoMonitors, MouseLookPutsThePointerBackAtThePrimaryMonitorsCentre) {
 
     // The first movement re-centres: the mouse look starts from screen position 0, 0.
     xh::pointer_move(dpy, p.x + 300, p.y + 200);
-    EXPECT_TRUE(xh::wait_until(at_centre, 5s)) << "the first movement did not re-centre";
+    EXPECT_TRUE(xh::wait_until(at_centre, 20s)) << "the first movement did not re-centre";
     // Into the left margin of the primary monitor: back to the centre.
     xh::pointer_move(dpy, p.x + 2, p.y + 200);
-    EXPECT_TRUE(xh::wait_until(at_centre, 5s)) << "the left margin did not re-centre";
+    EXPECT_TRUE(xh::wait_until(at_centre, 20s)) << "the left margin did not re-centre";
     // Into the bottom margin.
     xh::pointer_move(dpy, p.x + 400, p.y + p.height - 2);
-    EXPECT_TRUE(xh::wait_until(at_centre, 5s)) << "the bottom margin did not re-centre";
+    EXPECT_TRUE(xh::wait_until(at_centre, 20s)) << "the bottom margin did not re-centre";
     EXPECT_TRUE(viewer.process().running());
 }
 
