@@ -34,22 +34,21 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 
-// Rows that the start banner (centred, 80 pixels high) never covers.
-constexpr int kRows[] = {100, 200, 600, 700};
+// One column of the screen, left of where the start banner stands: a single small request, so
+// that watching for the frame keeps the X server as free as it can be.
+constexpr int kColumn = 100;
 
-// The sampled rows of the screen, as pixel values.
 std::vector<unsigned long> sample(Display* dpy) {
-    std::vector<unsigned long> pixels;
-    for (int y : kRows) {
-        XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), 0, y, kWidth, 1, AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            return {};
-        }
-        for (int x = 0; x < kWidth; ++x) {
-            pixels.push_back(XGetPixel(image, x, 0) & 0xFFFFFF);
-        }
-        XDestroyImage(image);
+    XImage* image =
+        XGetImage(dpy, DefaultRootWindow(dpy), kColumn, 0, 1, kHeight, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return {};
     }
+    std::vector<unsigned long> pixels;
+    for (int y = 0; y < kHeight; ++y) {
+        pixels.push_back(XGetPixel(image, 0, y) & 0xFFFFFF);
+    }
+    XDestroyImage(image);
     return pixels;
 }
 
@@ -159,7 +158,7 @@ Run launch(Display* dpy, const std::string& display, const Program& program,
             pid = -1;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (pid > 0) {
         if (run.first_frame_ms >= 0) {
