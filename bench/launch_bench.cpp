@@ -1,7 +1,7 @@
 // Launch of `orvanta /S` beside the floor program: time from exec to the first frame on screen,
 // and memory when it is there, in interleaved pairs on one private 1024 x 768 Xvfb.
 //
-//   orvanta_launch [--pairs N] [--floor PATH] [--jpeg PATH] [--shots DIR]
+//   orvanta_launch [--pairs N] [--orvanta PATH] [--floor PATH] [--jpeg PATH] [--shots DIR]
 //
 // The floor is the least work that shows the same first frame (bench/floor.cpp); it is built
 // beside this program when libturbojpeg is there, otherwise give its path with --floor.
@@ -190,14 +190,17 @@ double median(std::vector<double> v) {
 }
 
 void usage() {
-    std::fputs("usage: orvanta_launch [--pairs N] [--floor PATH] [--jpeg PATH] [--shots DIR]\n",
-               stderr);
+    std::fputs(
+        "usage: orvanta_launch [--pairs N] [--orvanta PATH] [--floor PATH] [--jpeg PATH] "
+        "[--shots DIR]\n",
+        stderr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int pairs = 15;
+    std::string orvanta_binary = ORVANTA_BINARY;  // another build of it, to compare
     std::string floor_binary = ORVANTA_FLOOR_BINARY;
     std::string jpeg = ORVANTA_PANORAMA_JPEG;
     std::string shots;
@@ -209,6 +212,8 @@ int main(int argc, char** argv) {
         }
         if (a == "--pairs") {
             pairs = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--orvanta") {
+            orvanta_binary = argv[++i];
         } else if (a == "--floor") {
             floor_binary = argv[++i];
         } else if (a == "--jpeg") {
@@ -234,7 +239,7 @@ int main(int argc, char** argv) {
         std::fputs("orvanta_launch: Xvfb did not start\n", stderr);
         return 1;
     }
-    const Program programs[2] = {{"orvanta /S", {ORVANTA_BINARY, "/S"}},
+    const Program programs[2] = {{"orvanta /S", {orvanta_binary, "/S"}},
                                  {"floor", {floor_binary, jpeg}}};
 
     // One run of each first, not counted: the libraries are in the page cache afterwards.
