@@ -7,6 +7,7 @@
 
 #include <sys/uio.h>
 
+#include "platform/bmp_pixels.h"
 #include "platform/picture.h"
 
 namespace tk {
@@ -28,14 +29,16 @@ namespace {
 
 constexpr std::size_t kHeaders = 14 + 40;
 
-// The two headers, and the length of a padded row; false when the image cannot be a BMP.
-bool bmp_headers(const Image& image, std::uint8_t (&out)[kHeaders], std::size_t& stride) {
-    if (image.width <= 0 || image.height <= 0) {
+// The two headers, and the length of a padded row; false when width x height pixels of three
+// bytes, given in that many bytes, cannot be a BMP.
+bool bmp_headers(int image_width, int image_height, std::size_t bytes,
+                 std::uint8_t (&out)[kHeaders], std::size_t& stride) {
+    if (image_width <= 0 || image_height <= 0) {
         return false;
     }
-    const auto width = static_cast<std::size_t>(image.width);
-    const auto height = static_cast<std::size_t>(image.height);
-    if (image.rgb.size() != width * height * 3) {
+    const auto width = static_cast<std::size_t>(image_width);
+    const auto height = static_cast<std::size_t>(image_height);
+    if (bytes != width * height * 3) {
         return false;
     }
     stride = (width * 3 + 3) & ~std::size_t{3};
@@ -96,7 +99,7 @@ std::error_code write_fully(int fd, iovec* parts, int count) {
 std::vector<std::uint8_t> encode_bmp(const Image& image) {
     std::uint8_t headers[kHeaders];
     std::size_t stride = 0;
-    if (!bmp_headers(image, headers, stride)) {
+    if (!bmp_headers(image.width, image.height, image.rgb.size(), headers, stride)) {
         return {};
     }
     const auto width = static_cast<std::size_t>(image.width);
@@ -111,12 +114,12 @@ std::vector<std::uint8_t> encode_bmp(const Image& image) {
     return out;
 }
 
-// Writes the image to fd as a BMP. Red-green-blue pixels are turned around in place: the
-// panorama is 12 MB, and a second copy of it costs more than the whole write.
-std::error_code write_bmp(int fd, Image& image, bool pixels_are_bgr) {
+// Red-green-blue pixels are turned around in place: the panorama is 12 MB, and a second copy of
+// it costs more than the whole write.
+std::error_code write_bmp(int fd, BmpPixels& image) {
     std::uint8_t headers[kHeaders];
     std::size_t stride = 0;
-    if (!bmp_headers(image, headers, stride)) {
+    if (!bmp_headers(image.width, image.height, image.rows.size(), headers, stride)) {
         return std::make_error_code(std::errc::invalid_argument);
     }
     const auto width = static_cast<std::size_t>(image.width);
@@ -134,8 +137,8 @@ std::error_code write_bmp(int fd, Image& image, bool pixels_are_bgr) {
     for (std::size_t y = 0; y < height;) {
         parts.clear();
         for (std::size_t n = 0; n < kRowsAtOnce && y < height; ++n, ++y) {
-            std::uint8_t* row = image.rgb.data() + (height - 1 - y) * width * 3;
-            if (!pixels_are_bgr) {
+            std::uint8_t* row = image.rows.get() + (height - 1 - y) * width * 3;
+            if (!image.bgr) {
                 rgb_to_bgr(row, width);
             }
             parts.push_back({row, width * 3});

@@ -3,9 +3,12 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include <jpeglib.h>
 
+#include "platform/bmp_pixels.h"
 #include "platform/picture.h"
 
 namespace tk {
@@ -41,10 +44,13 @@ void set_error(std::string* error, const char* text) {
     }
 }
 
+// Where the decoded rows go: storage for that many bytes (std::bad_alloc when there is none).
+using PixelStorage = std::function<std::uint8_t*(std::size_t bytes)>;
+
 // Only plain locals here besides the caller's out-parameters: longjmp skips no destructor.
 bool run_decoder(jpeg_decompress_struct& cinfo, ErrorManager& err,
                  std::span<const std::uint8_t> jpeg, bool header_only, J_COLOR_SPACE space,
-                 Image& out) {
+                 const PixelStorage& storage, Image& out) {
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = on_error;
     err.base.emit_message = on_message;
@@ -74,17 +80,18 @@ bool run_decoder(jpeg_decompress_struct& cinfo, ErrorManager& err,
     const std::size_t stride = static_cast<std::size_t>(cinfo.output_width) * 3;
     out.width = static_cast<int>(cinfo.output_width);
     out.height = static_cast<int>(cinfo.output_height);
-    out.rgb.resize(stride * cinfo.output_height);
+    std::uint8_t* const pixels = storage(stride * cinfo.output_height);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = out.rgb.data() + stride * cinfo.output_scanline;
+        JSAMPROW row = pixels + stride * cinfo.output_scanline;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
     return true;
 }
 
+// The size and, unless header_only, the pixels into storage; the size in the image.
 std::optional<Image> decode(std::span<const std::uint8_t> jpeg, bool header_only,
-                            std::string* error, J_COLOR_SPACE space = JCS_RGB) {
+                            std::string* error, J_COLOR_SPACE space, const PixelStorage& storage) {
     if (jpeg.empty()) {
         set_error(error, "empty JPEG data");
         return std::nullopt;
@@ -92,7 +99,7 @@ std::optional<Image> decode(std::span<const std::uint8_t> jpeg, bool header_only
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     Image image;
-    const bool ok = run_decoder(cinfo, err, jpeg, header_only, space, image);
+    const bool ok = run_decoder(cinfo, err, jpeg, header_only, space, storage, image);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) {
         set_error(error, err.message[0] != '\0' ? err.message : "unreadable JPEG data");
@@ -104,17 +111,34 @@ std::optional<Image> decode(std::span<const std::uint8_t> jpeg, bool header_only
 }  // namespace
 
 std::optional<Image> decode_jpeg(std::span<const std::uint8_t> jpeg, std::string* error) {
-    return decode(jpeg, false, error);
+    std::vector<std::uint8_t> rgb;
+    auto image = decode(jpeg, false, error, JCS_RGB, [&](std::size_t bytes) {
+        rgb.resize(bytes);
+        return rgb.data();
+    });
+    if (image) {
+        image->rgb = std::move(rgb);
+    }
+    return image;
 }
 
 // Blue-green-red pixels, as a BMP stores them: saving the panorama then needs no second pass.
-std::optional<Image> decode_jpeg_bgr(std::span<const std::uint8_t> jpeg) {
-    return decode(jpeg, false, nullptr, JCS_EXT_BGR);
+// A fresh mapping is already zero, so the rows are not cleared before the decoder fills them.
+std::optional<BmpPixels> decode_jpeg_bgr(std::span<const std::uint8_t> jpeg) {
+    BigBuffer rows;
+    const auto image = decode(jpeg, false, nullptr, JCS_EXT_BGR, [&](std::size_t bytes) {
+        rows = BigBuffer(bytes);
+        return rows.get();
+    });
+    if (!image) {
+        return std::nullopt;
+    }
+    return BmpPixels{image->width, image->height, std::move(rows), true};
 }
 
 // The size from the header alone, for Picture::width()/height().
 std::optional<Image> read_jpeg_size(std::span<const std::uint8_t> jpeg) {
-    return decode(jpeg, true, nullptr);
+    return decode(jpeg, true, nullptr, JCS_RGB, nullptr);
 }
 
 }  // namespace tk

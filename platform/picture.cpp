@@ -1,17 +1,16 @@
 // What a picture box holds, and saving it as a BMP file.
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/bmp_pixels.h"
 #include "platform/picture.h"
 
 namespace tk {
 
-std::optional<Image> read_jpeg_size(std::span<const std::uint8_t> jpeg);   // jpeg_decode.cpp
-std::optional<Image> decode_jpeg_bgr(std::span<const std::uint8_t> jpeg);  // jpeg_decode.cpp
-std::error_code write_bmp(int fd,
-                          Image& image, bool pixels_are_bgr);  // bmp_encode.cpp // bmp_encode.cpp
+std::optional<Image> read_jpeg_size(std::span<const std::uint8_t> jpeg);  // jpeg_decode.cpp
 
 Picture Picture::from_jpeg(std::span<const std::uint8_t> jpeg) {
     Picture picture;
@@ -66,12 +65,27 @@ std::error_code last_error() {
     return {errno, std::generic_category()};
 }
 
+// The pixels to save, from whichever source the picture holds. A carried JPEG is decoded
+// straight into the order the file wants.
+std::optional<BmpPixels> bmp_pixels(const std::span<const std::uint8_t>* jpeg, const Image* image) {
+    if (jpeg != nullptr) {
+        return decode_jpeg_bgr(*jpeg);
+    }
+    if (image == nullptr) {
+        return std::nullopt;
+    }
+    BmpPixels pixels{image->width, image->height, BigBuffer(image->rgb.size()), false};
+    if (!image->rgb.empty()) {
+        std::memcpy(pixels.rows.get(), image->rgb.data(), image->rgb.size());
+    }
+    return pixels;
+}
+
 }  // namespace
 
 std::error_code SavePicture(const Picture& picture, const std::string& path) {
-    // A carried JPEG is decoded straight into the order the file wants.
-    const auto* jpeg = std::get_if<std::span<const std::uint8_t>>(&picture.source_);
-    auto image = jpeg != nullptr ? decode_jpeg_bgr(*jpeg) : picture.decode();
+    auto image = bmp_pixels(std::get_if<std::span<const std::uint8_t>>(&picture.source_),
+                            std::get_if<Image>(&picture.source_));
     if (!image || image->width <= 0 || image->height <= 0) {
         return std::make_error_code(std::errc::invalid_argument);
     }
@@ -81,7 +95,7 @@ std::error_code SavePicture(const Picture& picture, const std::string& path) {
     if (fd < 0) {
         return last_error();
     }
-    std::error_code result = write_bmp(fd, *image, jpeg != nullptr);
+    std::error_code result = write_bmp(fd, *image);
     if (::close(fd) != 0 && !result) {
         result = last_error();
     }

@@ -2,7 +2,7 @@
 set(SERVICES_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/services)
 orvanta_test(services_picture_test
     ${SERVICES_TEST_DIR}/bmp_test.cpp ${SERVICES_TEST_DIR}/jpeg_test.cpp
-    ${SERVICES_TEST_DIR}/ico_test.cpp
+    ${SERVICES_TEST_DIR}/ico_test.cpp ${SERVICES_TEST_DIR}/big_buffer_test.cpp
     LIBS orvanta_platform PkgConfig::JPEG)
 orvanta_test(services_files_test ${SERVICES_TEST_DIR}/files_test.cpp LIBS orvanta_platform)
 orvanta_test(services_registry_test

@@ -2,11 +2,8 @@
 #include "viewer/bmp_reader.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <stdexcept>
-#include <utility>
 
 #include "viewer/resume_next.h"
 
@@ -64,34 +61,6 @@ std::int32_t times(std::int32_t a, std::int32_t b) {
 }
 
 }  // namespace
-
-PixelBuffer::PixelBuffer(std::size_t size) {
-    data_ = static_cast<std::uint8_t*>(std::calloc(size, 1));
-    if (data_ == nullptr) {
-        throw std::bad_alloc();
-    }
-    size_ = size;
-}
-
-PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
-    if (this != &other) {
-        reset();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
-}
-
-void PixelBuffer::reset() {
-    if (data_ != nullptr) {
-        std::free(data_);
-        data_ = nullptr;
-        size_ = 0;
-    }
-}
 
 Contents read(const ByteSource& source) {
     Contents c;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/big_buffer.h"
+
 namespace bmp {
 
 // Every field is read as a signed little-endian integer of its width.
@@ -31,27 +33,8 @@ struct InfoHeader {
     std::int32_t biClrImportant = 0;
 };
 
-// Zero-filled bytes, freed with the buffer. calloc: pages that no byte of the file reaches are
-// never touched.
-class PixelBuffer {
-  public:
-    PixelBuffer() = default;
-    explicit PixelBuffer(std::size_t size);  // std::bad_alloc when it cannot be had
-    ~PixelBuffer() { reset(); }
-    PixelBuffer(PixelBuffer&& other) noexcept;
-    PixelBuffer& operator=(PixelBuffer&& other) noexcept;
-    PixelBuffer(const PixelBuffer&) = delete;
-    PixelBuffer& operator=(const PixelBuffer&) = delete;
-
-    std::uint8_t* get() const { return data_; }
-    std::size_t size() const { return size_; }
-    explicit operator bool() const { return data_ != nullptr; }
-    void reset();
-
-  private:
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-};
+// Zero-filled bytes in a mapping of their own, given back to the system when freed.
+using PixelBuffer = tk::BigBuffer;
 
 struct Contents {
     FileHeader file;
