@@ -28,6 +28,25 @@ Window wait_window(const std::string& title) {
     return xh::wait_for_window(server().display(), title, 5s);
 }
 
+// The window manager has framed w and finished taking it on: WM_STATE is set last.
+bool managed(Display* dpy, Window w) {
+    if (xh::parent(dpy, w) == DefaultRootWindow(dpy)) {
+        return false;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool set =
+        XGetWindowProperty(dpy, w, XInternAtom(dpy, "WM_STATE", False), 0, 2, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        type != None;
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return set;
+}
+
 struct HostForm : tk::Form {
     tk::PictureBox box{*this};
     explicit HostForm(const std::string& title) {
@@ -61,7 +80,7 @@ TEST(FindWindow, FindsAClientInsideTheWindowManagersFrame) {
     auto helper = foreign("Foreign Framed Window", 120, 80, true, false);
     Display* dpy = server().display();
     const Window w = wait_window("Foreign Framed Window");
-    ASSERT_TRUE(xh::wait_until([&] { return xh::parent(dpy, w) != DefaultRootWindow(dpy); }, 5s));
+    ASSERT_TRUE(xh::wait_until([&] { return managed(dpy, w); }, 30s));
     EXPECT_EQ(w, FindWindowA(nullptr, "Foreign Framed Window"));
 }
 
@@ -84,9 +103,8 @@ TEST_P(ForeignChild, AChildWindowOfAnotherClientIsNeverFound) {
     XMapWindow(dpy, top);
     XSync(dpy, False);
     if (GetParam()) {
-        ASSERT_TRUE(
-            xh::wait_until([&] { return xh::parent(dpy, top) != DefaultRootWindow(dpy); }, 5s))
-            << "the window manager did not frame the window";
+        ASSERT_TRUE(xh::wait_until([&] { return managed(dpy, top); }, 30s))
+            << "the window manager did not take the window on";
     }
     EXPECT_EQ(top, FindWindowA(nullptr, "Foreign Parent Window"));
     EXPECT_EQ(0u, FindWindowA(nullptr, "Foreign Child Window"));
