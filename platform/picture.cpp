@@ -10,8 +10,8 @@ namespace tk {
 
 std::optional<Image> read_jpeg_size(std::span<const std::uint8_t> jpeg);   // jpeg_decode.cpp
 std::optional<Image> decode_jpeg_bgr(std::span<const std::uint8_t> jpeg);  // jpeg_decode.cpp
-std::error_code write_bmp(int fd,
-                          Image& image, bool pixels_are_bgr);  // bmp_encode.cpp // bmp_encode.cpp
+std::error_code write_bmp(int fd, Image& image,
+                          bool pixels_are_bgr);  // bmp_encode.cpp // bmp_encode.cpp
 
 Picture Picture::from_jpeg(std::span<const std::uint8_t> jpeg) {
     Picture picture;
@@ -66,13 +66,22 @@ std::error_code last_error() {
     return {errno, std::generic_category()};
 }
 
+// A carried JPEG is decoded straight into the order the file wants.
+std::optional<Image> pixels_for_file(const Picture& picture,
+                                     const std::span<const std::uint8_t>* jpeg) {
+    auto image = jpeg != nullptr ? decode_jpeg_bgr(*jpeg) : picture.decode();
+    if (!image || image->width <= 0 || image->height <= 0) {
+        return std::nullopt;
+    }
+    return image;
+}
+
 }  // namespace
 
 std::error_code SavePicture(const Picture& picture, const std::string& path) {
-    // A carried JPEG is decoded straight into the order the file wants.
     const auto* jpeg = std::get_if<std::span<const std::uint8_t>>(&picture.source_);
-    auto image = jpeg != nullptr ? decode_jpeg_bgr(*jpeg) : picture.decode();
-    if (!image || image->width <= 0 || image->height <= 0) {
+    auto image = pixels_for_file(picture, jpeg);
+    if (!image) {
         return std::make_error_code(std::errc::invalid_argument);
     }
     // O_NOFOLLOW: a link planted at the path makes the open fail rather than write elsewhere.
@@ -86,6 +95,16 @@ std::error_code SavePicture(const Picture& picture, const std::string& path) {
         result = last_error();
     }
     return result;
+}
+
+std::error_code SavePicture(const Picture& picture, const files::PrivateFolder& folder,
+                            const std::string& name) {
+    const auto* jpeg = std::get_if<std::span<const std::uint8_t>>(&picture.source_);
+    auto image = pixels_for_file(picture, jpeg);
+    if (!image) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    return folder.create(name, [&](int fd) { return write_bmp(fd, *image, jpeg != nullptr); });
 }
 
 }  // namespace tk
