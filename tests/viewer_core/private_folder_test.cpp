@@ -1,5 +1,6 @@
 // The built viewer with the texture step's folder in places a hostile or unlucky user leaves it:
-// it still shows the panorama, touches nothing outside its own folder and leaves nothing behind.
+// it still shows the panorama, touches nothing outside its own folder and leaves nothing behind,
+// also when a signal ends it during the start-up.
 #include "tests/harness/xharness.h"  // first: it brings GoogleTest in before Xlib
 
 #include <dirent.h>
@@ -290,6 +291,70 @@ TEST_P(TextureFolder, ThePanoramaIsShownAndNothingOutsideItsFolderIsTouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TextureFolder, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool fresh_folder;  // no root to trust: the folder made for this run must go too
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InterruptedStart : public ::testing::TestWithParam<SignalCase> {};
+
+// The signal comes while the temporary file exists: the step finishes, then the viewer ends on
+// its own end path, having left no file and no folder.
+TEST_P(InterruptedStart, LeavesNoTemporaryFileOrFolder) {
+    const SignalCase& c = GetParam();
+    TempDir dir;
+    Layout layout;
+    std::string file;
+    if (c.fresh_folder) {
+        folder(dir / "shared", 01777);
+        folder(dir / "tmp", 0700);
+        layout.env = {{"XDG_RUNTIME_DIR", dir / "shared"},
+                      {"XDG_CACHE_HOME", dir / "shared"},
+                      {"TMPDIR", dir / "tmp"}};
+    } else {
+        folder(dir / "run", 0700);
+        layout.env = {{"XDG_RUNTIME_DIR", dir / "run"}};
+        file = dir / "run/quorvid/zembrola.com";
+    }
+    xh::Xvfb server;
+    const auto program = start_viewer(server, layout);
+    const auto file_there = [&] {
+        if (!c.fresh_folder) {
+            return exists(file);
+        }
+        for (const std::string& made : entries(dir / "tmp")) {
+            if (exists(dir / "tmp/" + made + "/quorvid/zembrola.com")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(xh::wait_until([&] { return file_there() || !program->running(); }, 30s));
+    ASSERT_TRUE(program->running()) << "the viewer ended before the temporary file was seen";
+    ASSERT_EQ(::kill(program->pid(), c.signal), 0);
+    const auto status = program->wait_exit(20s);
+    ASSERT_TRUE(status.has_value()) << "still running after the signal";
+    EXPECT_EQ(*status, 0) << "not ended by its own end path";
+    if (c.fresh_folder) {
+        EXPECT_EQ(entries(dir / "tmp"), std::vector<std::string>{});
+        EXPECT_EQ(entries(dir / "shared"), std::vector<std::string>{});
+    } else {
+        EXPECT_EQ(entries(dir / "run"), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedStart,
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT, false},
+                                           SignalCase{"Terminate", SIGTERM, false},
+                                           SignalCase{"HangUp", SIGHUP, false},
+                                           SignalCase{"InterruptInAFreshFolder", SIGINT, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
