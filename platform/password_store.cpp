@@ -34,8 +34,6 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-enum class Stored { none, hash, unreadable };
-
 // The stored hash string, without its line end.
 Stored read_hash(const std::string& path, char (&hash)[crypto_pwhash_STRBYTES]) {
     std::memset(hash, 0, sizeof hash);
@@ -69,7 +67,16 @@ Stored read_hash(const std::string& path, char (&hash)[crypto_pwhash_STRBYTES]) 
     if (failed || std::memchr(hash, '\0', size) != nullptr) {
         return Stored::unreadable;
     }
-    return size == 0 ? Stored::none : Stored::hash;
+    if (size == 0) {
+        return Stored::none;
+    }
+    // -1: not a hash string of the password hashing this library knows.
+    if (!sodium_ready() ||
+        crypto_pwhash_str_needs_rehash(hash, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                       crypto_pwhash_MEMLIMIT_INTERACTIVE) == -1) {
+        return Stored::unreadable;
+    }
+    return Stored::hash;
 }
 
 bool write_all(int fd, const char* data, std::size_t size) {
@@ -137,9 +144,13 @@ std::string password_file() {
     return config.empty() ? std::string{} : config + "/orvanta/password";
 }
 
-bool has_password(const std::string& path) {
+Stored stored(const std::string& path) {
     char hash[crypto_pwhash_STRBYTES];
-    return read_hash(path, hash) != Stored::none;
+    return read_hash(path, hash);
+}
+
+bool has_password(const std::string& path) {
+    return stored(path) != Stored::none;
 }
 
 bool check_password(const std::string& path, std::string_view password) {

@@ -15,6 +15,11 @@ namespace tk::password {
 // ~/.config/orvanta/password; empty when no home folder is known.
 std::string password_file();
 
+// What the password file holds: nothing (no file, or an empty one), a password hash, or
+// something that cannot be read as one (other bytes, a folder, a file it may not read).
+enum class Stored { none, hash, unreadable };
+Stored stored(const std::string& path);
+
 // True when a password is set: the file exists and is not empty. A file that cannot be read
 // counts as set, so a damaged store never lets the check through.
 bool has_password(const std::string& path);

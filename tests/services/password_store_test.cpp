@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +116,37 @@ TEST(PasswordStore, ADamagedOrUnreadableStoreLetsNothingThrough) {
     ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
     EXPECT_TRUE(pw::has_password(dir / "folder"));
     EXPECT_FALSE(pw::check_password(dir / "folder", ""));
+}
+
+TEST(PasswordStore, TellsAHashFromWhatCannotBeReadAsOne) {
+    TempDir dir;
+    const std::string file = dir / "password";
+    ASSERT_FALSE(pw::set_password(file, "gizli"));
+    const std::string hash = read_file(file);
+    using pw::Stored;
+    const struct {
+        const char* what;
+        std::string bytes;
+        Stored want;
+    } cases[] = {
+        {"empty", "", Stored::none},
+        {"a hash", hash, Stored::hash},
+        {"a hash without its line end", hash.substr(0, hash.size() - 1), Stored::hash},
+        {"random bytes", std::string("\x8f\x13\xa7rastgele\x01\xfe", 13), Stored::unreadable},
+        {"text", "not a hash\n", Stored::unreadable},
+        {"a hash cut short", hash.substr(0, 30), Stored::unreadable},
+        {"another hashing's string", "$2y$10$abcdefghijklmnopqrstuuN0hVm6tHLb7KcXq3uJmQy0x4r5FzXUe",
+         Stored::unreadable},
+        {"too long for a hash", std::string(500, 'a'), Stored::unreadable},
+        {"a zero byte inside", std::string("$argon2id$\0x", 12), Stored::unreadable},
+    };
+    for (const auto& c : cases) {
+        write_file(file, c.bytes);
+        EXPECT_EQ(pw::stored(file), c.want) << c.what;
+    }
+    EXPECT_EQ(pw::stored(dir / "missing"), Stored::none);
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+    EXPECT_EQ(pw::stored(dir / "folder"), Stored::unreadable);
 }
 
 TEST(PasswordStore, FailuresAreReported) {
