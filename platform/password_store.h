@@ -28,7 +28,8 @@ bool has_password(const std::string& path);
 bool check_password(const std::string& path, std::string_view password);
 
 // Stores the hash of password, replacing the file atomically; an empty password removes the file
-// ("no password").
+// ("no password"). Temporary files that earlier writes left beside it when they were cut short
+// go too.
 std::error_code set_password(const std::string& path, std::string_view password);
 
 // Typed secret text (UTF-8) in storage of its own that is wiped when cleared or destroyed; never

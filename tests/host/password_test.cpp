@@ -287,4 +287,21 @@ TEST(PasswordChange, AFileThatHoldsNoHashIsSaidAndNamedAndChangesNothing) {
     EXPECT_GT(folder.ink, 0);
 }
 
+// A write cut short leaves a temporary beside the password file; the next change removes it.
+TEST(PasswordChange, ASuccessfulChangeRemovesATemporaryLeftByAnEarlierOne) {
+    Owner o;
+    const std::string stale = o.dir.file(".password-Ab12Cd");
+    std::ofstream(stale) << "$argon2id$v=19$m=65536,t=2,p=1$yarim";
+    std::ofstream(o.dir.file("notes.txt")) << "mine";
+    Change change(o.server, o.dir, o.window);
+    ASSERT_NE(change.dialog, 0u);
+    change.fill({"Gizli-Parola7", "Gizli-Parola7"});
+    const std::optional<int> status = change.end();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(stored_hash_of(o.file, "Gizli-Parola7"));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_EQ(read_all(o.dir.file("notes.txt")), "mine");
+}
+
 }  // namespace

@@ -149,6 +149,42 @@ TEST(PasswordStore, TellsAHashFromWhatCannotBeReadAsOne) {
     EXPECT_EQ(pw::stored(dir / "folder"), Stored::unreadable);
 }
 
+// A write cut short leaves its temporary file; the next write that succeeds removes it, and only
+// what is plainly such a leftover of the user's.
+TEST(PasswordStore, ASuccessfulWriteRemovesTemporariesLeftByEarlierOnes) {
+    TempDir dir;
+    const std::string file = dir / "password";
+    write_file(dir / ".password-Ab12Cd", "$argon2id$ half a has");
+    write_file(dir / ".password-zz9ZZ9", "");
+    write_file(dir / ".password-longer1", "not one of ours: the name is longer");
+    write_file(dir / ".password-in-use", "x");
+    write_file(dir / "canary", "keep me");
+    ASSERT_EQ(::symlink((dir / "canary").c_str(), (dir / ".password-Link00").c_str()), 0);
+    ASSERT_EQ(::mkdir((dir / ".password-Dir000").c_str(), 0700), 0);
+    // Another copy still writing holds a lock on its temporary.
+    write_file(dir / ".password-Busy00", "being written");
+    const int busy = ::open((dir / ".password-Busy00").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    std::vector<std::string> kept = {".password-Busy00", ".password-Dir000",  ".password-Link00",
+                                     ".password-in-use", ".password-longer1", "canary",
+                                     "password"};
+    if (::geteuid() == 0) {
+        write_file(dir / ".password-Other1", "another user's");
+        ASSERT_EQ(::chown((dir / ".password-Other1").c_str(), 65534, 65534), 0);
+        kept.push_back(".password-Other1");
+    } else {
+        std::cout << "[  SKIPPED ] another user's temporary: giving a file away needs root\n";
+    }
+    std::sort(kept.begin(), kept.end());
+
+    ASSERT_FALSE(pw::set_password(file, "yeni"));
+    EXPECT_TRUE(pw::check_password(file, "yeni"));
+    EXPECT_EQ(names_in(dir.path()), kept);
+    EXPECT_EQ(read_file(dir / "canary"), "keep me");
+    ::close(busy);
+}
+
 TEST(PasswordStore, FailuresAreReported) {
     TempDir dir;
     write_file(dir / "file", "x");
