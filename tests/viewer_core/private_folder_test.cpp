@@ -228,6 +228,22 @@ const FolderCase kCases[] = {
      true},
 };
 
+bool found_in_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) {
+            end = dirs.size();
+        }
+        if (::access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 // The viewer started as a person starts it, here or as another user; XDG folders not named by
 // the layout are taken away.
 std::unique_ptr<xh::Process> start_viewer(const xh::Xvfb& server, const Layout& layout) {
@@ -256,6 +272,9 @@ TEST_P(TextureFolder, ThePanoramaIsShownAndNothingOutsideItsFolderIsTouched) {
     }
     TempDir dir;
     const Layout layout = c.make(dir);
+    if (layout.as_other_user && !found_in_path("setpriv")) {
+        GTEST_SKIP() << "setpriv (util-linux) is needed to run the viewer as another user";
+    }
     std::vector<std::string> before;
     for (const std::string& path : layout.untouched) {
         before.push_back(snapshot(path));
