@@ -151,6 +151,80 @@ int text_width(Display* dpy, XftFont* font, std::string_view text) {
     return extents.xOff;
 }
 
+namespace {
+
+// Breaks a long UTF-8 word at code point boundaries.
+std::vector<std::string> split_word(Display* dpy, XftFont* font, const std::string& word,
+                                    int width) {
+    std::vector<std::string> pieces;
+    std::string current;
+    for (size_t i = 0; i < word.size();) {
+        size_t len = 1;
+        while (i + len < word.size() &&
+               (static_cast<unsigned char>(word[i + len]) & 0xC0) == 0x80) {
+            ++len;
+        }
+        const std::string next = current + word.substr(i, len);
+        if (!current.empty() && text_width(dpy, font, next) > width) {
+            pieces.push_back(current);
+            current = word.substr(i, len);
+        } else {
+            current = next;
+        }
+        i += len;
+    }
+    if (!current.empty()) {
+        pieces.push_back(current);
+    }
+    return pieces;
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_text(Display* dpy, XftFont* font, const std::string& text,
+                                   int width) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string paragraph = text.substr(start, end - start);
+        if (!paragraph.empty() && paragraph.back() == '\r') {
+            paragraph.pop_back();
+        }
+        std::string line;
+        size_t pos = 0;
+        while (pos <= paragraph.size()) {
+            size_t blank = paragraph.find(' ', pos);
+            if (blank == std::string::npos) {
+                blank = paragraph.size();
+            }
+            const std::string word = paragraph.substr(pos, blank - pos);
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (text_width(dpy, font, joined) <= width) {
+                line = joined;
+            } else {
+                if (!line.empty()) {
+                    lines.push_back(line);
+                }
+                line.clear();
+                for (const std::string& piece : split_word(dpy, font, word, width)) {
+                    if (!line.empty()) {
+                        lines.push_back(line);
+                    }
+                    line = piece;
+                }
+            }
+            pos = blank + 1;
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
 unsigned long pixel_of(std::uint32_t bgr) {
     return rgb_pixel(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }

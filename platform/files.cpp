@@ -40,30 +40,219 @@ bool write_all(int fd, const char* data, std::size_t size) {
 
 class Fd {
   public:
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd = -1) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
-    ~Fd() {
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1) {
         if (fd_ >= 0) {
             ::close(fd_);
         }
+        fd_ = fd;
     }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_;
 };
 
+// Nobody but the user can change what is inside.
+bool users_own(const struct stat& st) {
+    return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A folder the steps can work in: the user's own, and the user may make and remove things there.
+bool usable_folder(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && users_own(st) &&
+           ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// What the root holds under the working folder's name: nothing, a link (which the steps remove
+// as a link) or a folder the steps can use. Anything else is left alone, and so is the root.
+bool fits_working_folder(int root, const std::string& working_folder) {
+    struct stat st {};
+    if (::fstatat(root, working_folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return true;
+    }
+    const Fd folder(
+        ::openat(root, working_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return folder.get() >= 0 && usable_folder(folder.get());
+}
+
+int open_root(const std::string& path, const std::string& working_folder) {
+    // Missing folders are made owner-only; one that is there is only looked at.
+    if (path.empty() || !user_dirs::make_private_dirs(path)) {
+        return -1;
+    }
+    Fd root(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.get() < 0 || !usable_folder(root.get()) ||
+        !fits_working_folder(root.get(), working_folder)) {
+        return -1;
+    }
+    return root.release();
+}
+
+bool plain_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Where a relative name lives: the folder that holds its last part, reached from the root
+// through folders of the user's own without following a link.
+struct Place {
+    Fd held;          // a folder opened on the way, when there was one
+    int folder = -1;  // the root or held
+    std::string leaf;
+};
+
+std::error_code find_place(int root, const std::string& name, Place& place) {
+    if (root < 0) {
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    place.folder = root;
+    std::size_t start = 0;
+    for (std::size_t slash = name.find('/'); slash != std::string::npos;
+         start = slash + 1, slash = name.find('/', start)) {
+        const std::string part = name.substr(start, slash - start);
+        if (!plain_name(part)) {
+            return std::make_error_code(std::errc::invalid_argument);
+        }
+        Fd next(
+            ::openat(place.folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (next.get() < 0 || ::fstat(next.get(), &st) != 0) {
+            return last_error();
+        }
+        if (!users_own(st)) {
+            return std::make_error_code(std::errc::operation_not_permitted);
+        }
+        place.held.reset(next.release());
+        place.folder = place.held.get();
+    }
+    place.leaf = name.substr(start);
+    if (!plain_name(place.leaf)) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    return {};
+}
+
 }  // namespace
 
-std::string private_root() {
-    std::string root = user_dirs::absolute_env("XDG_RUNTIME_DIR");
-    if (root.empty()) {
-        root = user_dirs::xdg_dir("XDG_CACHE_HOME", ".cache");
+PrivateFolder::PrivateFolder(const std::string& working_folder) {
+    if (!plain_name(working_folder)) {
+        return;
     }
-    user_dirs::make_private_dirs(root);  // already there in the usual case
-    return root;
+    for (const std::string& candidate : {user_dirs::absolute_env("XDG_RUNTIME_DIR"),
+                                         user_dirs::xdg_dir("XDG_CACHE_HOME", ".cache")}) {
+        fd_ = open_root(candidate, working_folder);
+        if (fd_ >= 0) {
+            path_ = candidate;
+            return;
+        }
+    }
+    // A shared place is fine for a folder that only this run knows and only the user can enter.
+    std::string temp = user_dirs::absolute_env("TMPDIR");
+    std::string pattern = (temp.empty() || temp == "/" ? "/tmp" : temp) + "/orvanta-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return;
+    }
+    Fd fresh(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fresh.get() < 0 || !usable_folder(fresh.get())) {
+        ::rmdir(pattern.c_str());
+        return;
+    }
+    fd_ = fresh.release();
+    path_ = pattern;
+    made_ = true;
+}
+
+PrivateFolder::~PrivateFolder() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    if (made_) {
+        ::rmdir(path_.c_str());  // only when the steps left it empty
+    }
+}
+
+std::error_code PrivateFolder::Kill(const std::string& name) const {
+    Place place;
+    if (const std::error_code err = find_place(fd_, name, place)) {
+        return err;
+    }
+    return status(::unlinkat(place.folder, place.leaf.c_str(), 0));
+}
+
+std::error_code PrivateFolder::RmDir(const std::string& name) const {
+    Place place;
+    if (const std::error_code err = find_place(fd_, name, place)) {
+        return err;
+    }
+    if (::unlinkat(place.folder, place.leaf.c_str(), AT_REMOVEDIR) == 0) {
+        return {};
+    }
+    const std::error_code err = last_error();
+    // A link in the folder's place goes as a link; what it points to is never touched.
+    struct stat st {};
+    if (err == std::errc::not_a_directory &&
+        ::fstatat(place.folder, place.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
+        return status(::unlinkat(place.folder, place.leaf.c_str(), 0));
+    }
+    return err;
+}
+
+std::error_code PrivateFolder::MkDir(const std::string& name) const {
+    Place place;
+    if (const std::error_code err = find_place(fd_, name, place)) {
+        return err;
+    }
+    return status(::mkdirat(place.folder, place.leaf.c_str(), 0700));
+}
+
+std::error_code PrivateFolder::create(const std::string& name,
+                                      const std::function<std::error_code(int fd)>& write) const {
+    Place place;
+    if (const std::error_code err = find_place(fd_, name, place)) {
+        return err;
+    }
+    Fd file(::openat(place.folder, place.leaf.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() < 0) {
+        return last_error();
+    }
+    std::error_code err = write(file.get());
+    if (::close(file.release()) != 0 && !err) {
+        err = last_error();
+    }
+    return err;
+}
+
+std::error_code PrivateFolder::open_to_read(const std::string& name, int& fd) const {
+    fd = -1;
+    Place place;
+    if (const std::error_code err = find_place(fd_, name, place)) {
+        return err;
+    }
+    // O_NONBLOCK: a FIFO put there opens at once (and is then refused) instead of waiting.
+    Fd file(
+        ::openat(place.folder, place.leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0) {
+        return last_error();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    if (st.st_uid != ::geteuid()) {
+        return std::make_error_code(std::errc::operation_not_permitted);
+    }
+    fd = file.release();
+    return {};
 }
 
 std::error_code Kill(const std::string& path) {
@@ -122,6 +311,11 @@ std::error_code BinaryReader::open(const std::string& path) {
     close();
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     return fd_ < 0 ? last_error() : std::error_code{};
+}
+
+std::error_code BinaryReader::open(const PrivateFolder& folder, const std::string& name) {
+    close();
+    return folder.open_to_read(name, fd_);
 }
 
 std::size_t BinaryReader::read(void* buffer, std::size_t size) {

@@ -26,74 +26,6 @@ int text_width(XftFont* font, const std::string& text) {
     return x11::text_width(state().display, font, text);
 }
 
-// Breaks a long UTF-8 word at code point boundaries.
-std::vector<std::string> split_word(XftFont* font, const std::string& word, int width) {
-    std::vector<std::string> pieces;
-    std::string current;
-    for (size_t i = 0; i < word.size();) {
-        size_t len = 1;
-        while (i + len < word.size() &&
-               (static_cast<unsigned char>(word[i + len]) & 0xC0) == 0x80) {
-            ++len;
-        }
-        const std::string next = current + word.substr(i, len);
-        if (!current.empty() && text_width(font, next) > width) {
-            pieces.push_back(current);
-            current = word.substr(i, len);
-        } else {
-            current = next;
-        }
-        i += len;
-    }
-    if (!current.empty()) {
-        pieces.push_back(current);
-    }
-    return pieces;
-}
-
-std::vector<std::string> wrap(XftFont* font, const std::string& text, int width) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string paragraph = text.substr(start, end - start);
-        if (!paragraph.empty() && paragraph.back() == '\r') {
-            paragraph.pop_back();
-        }
-        std::string line;
-        size_t pos = 0;
-        while (pos <= paragraph.size()) {
-            size_t blank = paragraph.find(' ', pos);
-            if (blank == std::string::npos) {
-                blank = paragraph.size();
-            }
-            const std::string word = paragraph.substr(pos, blank - pos);
-            const std::string joined = line.empty() ? word : line + " " + word;
-            if (text_width(font, joined) <= width) {
-                line = joined;
-            } else {
-                if (!line.empty()) {
-                    lines.push_back(line);
-                }
-                line.clear();
-                for (const std::string& piece : split_word(font, word, width)) {
-                    if (!line.empty()) {
-                        lines.push_back(line);
-                    }
-                    line = piece;
-                }
-            }
-            pos = blank + 1;
-        }
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 struct Box {
     ::Window window = 0;
     XftFont* font = nullptr;
@@ -252,7 +184,7 @@ int MsgBox(const std::string& text, int style, const std::string& title) {
         return IDOK;
     }
     box.icon = (style & MB_ICONERROR) != 0;
-    box.lines = wrap(box.font, text, kMaxTextWidth);
+    box.lines = x11::wrap_text(dpy, box.font, text, kMaxTextWidth);
     int widest = 0;
     for (const std::string& line : box.lines) {
         widest = std::max(widest, text_width(box.font, line));

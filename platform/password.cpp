@@ -40,8 +40,14 @@ DWORD PwdChangePasswordA(const char* provider, HWND owner, DWORD /*reserved1*/,
     fields.push_back({"Yeni parola (tekrar):", &repeated});
 
     bool changed = false;
-    // A wrong old password or two different new ones change nothing and leave the dialog open.
+    // A password file that cannot be read, a wrong old password or two different new ones change
+    // nothing and leave the dialog open.
     const auto accept = [&]() -> Verdict {
+        // No password could ever be right for a file that holds no hash: say so, not "wrong".
+        if (tk::password::stored(path) == tk::password::Stored::unreadable) {
+            old_password.clear();
+            return {false, "Parola dosyası okunamıyor ya da bozuk: " + path, 0};
+        }
         if (has_old && !tk::password::check_password(path, old_password.view())) {
             old_password.clear();
             return {false, "Eski parola yanlış.", 0};

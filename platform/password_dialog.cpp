@@ -36,8 +36,9 @@ struct Dialog {
     Colours colours{};
     std::span<const Field> fields;
     const std::function<Verdict()>* accept = nullptr;
-    std::string message;
-    std::string mark;  // what one masked character looks like
+    std::vector<std::string> message;  // in lines that fit the dialog
+    int message_rows = 1;              // lines the dialog has room for
+    std::string mark;                  // what one masked character looks like
     int focus = 0;
     int label_width = 0;
     int row_height = 0;
@@ -111,9 +112,10 @@ void redraw(Dialog& d) {
             XDrawLine(d.dpy, d.window, d.gc, caret, r.y + 4, caret, r.y + r.height - 5);
         }
     }
-    if (!d.message.empty()) {
-        const int y = kMargin + static_cast<int>(d.fields.size()) * (d.row_height + 8);
-        draw_text(d, d.colours.error, kMargin, y + d.font->ascent, d.message);
+    int y = kMargin + static_cast<int>(d.fields.size()) * (d.row_height + 8);
+    for (const std::string& line : d.message) {
+        draw_text(d, d.colours.error, kMargin, y + d.font->ascent, line);
+        y += d.font->height;
     }
     for (int b = 0; b < 2; ++b) {
         const XRectangle r = button_rect(d, b);
@@ -126,6 +128,32 @@ void redraw(Dialog& d) {
     XFlush(d.dpy);
 }
 
+void set_size_hints(Dialog& d) {
+    XSizeHints* size = XAllocSizeHints();
+    size->flags = PPosition | PMinSize | PMaxSize;
+    size->min_width = size->max_width = d.width;
+    size->min_height = size->max_height = d.height;
+    XSetWMNormalHints(d.dpy, d.window, size);
+    XFree(size);
+}
+
+// A message longer than the dialog is wide (one naming a file) goes on more lines; the dialog
+// grows to hold them.
+void show_message(Dialog& d, const std::string& text) {
+    d.message.clear();
+    if (!text.empty()) {
+        d.message = x11::wrap_text(d.dpy, d.font, text, d.width - 2 * kMargin);
+    }
+    const int rows = static_cast<int>(d.message.size());
+    if (rows > d.message_rows) {
+        d.height += (rows - d.message_rows) * d.font->height;
+        d.message_rows = rows;
+        set_size_hints(d);
+        XResizeWindow(d.dpy, d.window, static_cast<unsigned>(d.width),
+                      static_cast<unsigned>(d.height));
+    }
+}
+
 void confirm(Dialog& d) {
     const Verdict verdict = (*d.accept)();
     if (verdict.close) {
@@ -133,7 +161,7 @@ void confirm(Dialog& d) {
         d.done = true;
         return;
     }
-    d.message = verdict.message;
+    show_message(d, verdict.message);
     d.focus = std::clamp(verdict.focus, 0, static_cast<int>(d.fields.size()) - 1);
     redraw(d);
 }
@@ -268,12 +296,7 @@ void set_properties(Dialog& d, const std::string& title, HWND owner) {
     hints.flags = InputHint;
     hints.input = True;
     XSetWMHints(dpy, d.window, &hints);
-    XSizeHints* size = XAllocSizeHints();
-    size->flags = PPosition | PMinSize | PMaxSize;
-    size->min_width = size->max_width = d.width;
-    size->min_height = size->max_height = d.height;
-    XSetWMNormalHints(dpy, d.window, size);
-    XFree(size);
+    set_size_hints(d);
     const Atom type = x11::atom("_NET_WM_WINDOW_TYPE_DIALOG");
     XChangeProperty(dpy, d.window, x11::atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&type), 1);

@@ -1,12 +1,16 @@
 #include "platform/password_store.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +37,6 @@ std::string folder_of(const std::string& path) {
     }
     return slash == 0 ? "/" : path.substr(0, slash);
 }
-
-enum class Stored { none, hash, unreadable };
 
 // The stored hash string, without its line end.
 Stored read_hash(const std::string& path, char (&hash)[crypto_pwhash_STRBYTES]) {
@@ -69,7 +71,16 @@ Stored read_hash(const std::string& path, char (&hash)[crypto_pwhash_STRBYTES]) 
     if (failed || std::memchr(hash, '\0', size) != nullptr) {
         return Stored::unreadable;
     }
-    return size == 0 ? Stored::none : Stored::hash;
+    if (size == 0) {
+        return Stored::none;
+    }
+    // -1: not a hash string of the password hashing this library knows.
+    if (!sodium_ready() ||
+        crypto_pwhash_str_needs_rehash(hash, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                       crypto_pwhash_MEMLIMIT_INTERACTIVE) == -1) {
+        return Stored::unreadable;
+    }
+    return Stored::hash;
 }
 
 bool write_all(int fd, const char* data, std::size_t size) {
@@ -98,6 +109,45 @@ std::error_code sync_folder(const std::string& folder) {
     return err;
 }
 
+constexpr char kTemporaryPrefix[] = ".password-";
+
+// A name mkostemp gives our temporaries: the prefix and six letters or digits.
+bool temporary_name(std::string_view name) {
+    const std::string_view prefix = kTemporaryPrefix;
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Temporaries of earlier writes that were cut short (the program killed between making one and
+// renaming it). A write still under way holds a lock on its temporary, which keeps it; links,
+// folders and files of other users are left alone.
+void remove_stale_temporaries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!temporary_name(entry->d_name)) {
+            continue;
+        }
+        const int fd =
+            ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 // Write the new file beside the old one, then rename it over: a crash leaves the old password
 // or the new one, never half a file.
 std::error_code replace_file(const std::string& path, const char* text, std::size_t size) {
@@ -105,11 +155,13 @@ std::error_code replace_file(const std::string& path, const char* text, std::siz
     if (!user_dirs::make_private_dirs(folder)) {
         return last_error();
     }
-    std::string temp = folder + "/.password-XXXXXX";
+    std::string temp = folder + "/" + kTemporaryPrefix + "XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         return last_error();
     }
+    // Held until the file is renamed and closed: another copy cleaning up leaves it alone.
+    ::flock(fd, LOCK_EX);
     std::error_code err;
     if (::fchmod(fd, 0600) != 0 || !write_all(fd, text, size) || ::fsync(fd) != 0) {
         err = last_error();
@@ -124,6 +176,7 @@ std::error_code replace_file(const std::string& path, const char* text, std::siz
         ::unlink(temp.c_str());
         return err;
     }
+    remove_stale_temporaries(folder);
     return sync_folder(folder);
 }
 
@@ -137,9 +190,13 @@ std::string password_file() {
     return config.empty() ? std::string{} : config + "/orvanta/password";
 }
 
-bool has_password(const std::string& path) {
+Stored stored(const std::string& path) {
     char hash[crypto_pwhash_STRBYTES];
-    return read_hash(path, hash) != Stored::none;
+    return read_hash(path, hash);
+}
+
+bool has_password(const std::string& path) {
+    return stored(path) != Stored::none;
 }
 
 bool check_password(const std::string& path, std::string_view password) {

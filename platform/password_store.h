@@ -15,6 +15,11 @@ namespace tk::password {
 // ~/.config/orvanta/password; empty when no home folder is known.
 std::string password_file();
 
+// What the password file holds: nothing (no file, or an empty one), a password hash, or
+// something that cannot be read as one (other bytes, a folder, a file it may not read).
+enum class Stored { none, hash, unreadable };
+Stored stored(const std::string& path);
+
 // True when a password is set: the file exists and is not empty. A file that cannot be read
 // counts as set, so a damaged store never lets the check through.
 bool has_password(const std::string& path);
@@ -23,7 +28,8 @@ bool has_password(const std::string& path);
 bool check_password(const std::string& path, std::string_view password);
 
 // Stores the hash of password, replacing the file atomically; an empty password removes the file
-// ("no password").
+// ("no password"). Temporary files that earlier writes left beside it when they were cut short
+// go too.
 std::error_code set_password(const std::string& path, std::string_view password);
 
 // Typed secret text (UTF-8) in storage of its own that is wiped when cleared or destroyed; never

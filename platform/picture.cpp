@@ -65,18 +65,20 @@ std::error_code last_error() {
     return {errno, std::generic_category()};
 }
 
-// The pixels to save, from whichever source the picture holds. A carried JPEG is decoded
-// straight into the order the file wants.
+// The pixels to save, from whichever source the picture holds; nothing for an empty picture. A
+// carried JPEG is decoded straight into the order the file wants.
 std::optional<BmpPixels> bmp_pixels(const std::span<const std::uint8_t>* jpeg, const Image* image) {
+    std::optional<BmpPixels> pixels;
     if (jpeg != nullptr) {
-        return decode_jpeg_bgr(*jpeg);
+        pixels = decode_jpeg_bgr(*jpeg);
+    } else if (image != nullptr) {
+        pixels = BmpPixels{image->width, image->height, BigBuffer(image->rgb.size()), false};
+        if (!image->rgb.empty()) {
+            std::memcpy(pixels->rows.get(), image->rgb.data(), image->rgb.size());
+        }
     }
-    if (image == nullptr) {
+    if (!pixels || pixels->width <= 0 || pixels->height <= 0) {
         return std::nullopt;
-    }
-    BmpPixels pixels{image->width, image->height, BigBuffer(image->rgb.size()), false};
-    if (!image->rgb.empty()) {
-        std::memcpy(pixels.rows.get(), image->rgb.data(), image->rgb.size());
     }
     return pixels;
 }
@@ -86,7 +88,7 @@ std::optional<BmpPixels> bmp_pixels(const std::span<const std::uint8_t>* jpeg, c
 std::error_code SavePicture(const Picture& picture, const std::string& path) {
     auto image = bmp_pixels(std::get_if<std::span<const std::uint8_t>>(&picture.source_),
                             std::get_if<Image>(&picture.source_));
-    if (!image || image->width <= 0 || image->height <= 0) {
+    if (!image) {
         return std::make_error_code(std::errc::invalid_argument);
     }
     // O_NOFOLLOW: a link planted at the path makes the open fail rather than write elsewhere.
@@ -100,6 +102,16 @@ std::error_code SavePicture(const Picture& picture, const std::string& path) {
         result = last_error();
     }
     return result;
+}
+
+std::error_code SavePicture(const Picture& picture, const files::PrivateFolder& folder,
+                            const std::string& name) {
+    auto image = bmp_pixels(std::get_if<std::span<const std::uint8_t>>(&picture.source_),
+                            std::get_if<Image>(&picture.source_));
+    if (!image) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    return folder.create(name, [&](int fd) { return write_bmp(fd, *image); });
 }
 
 }  // namespace tk

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace tk {
 
 // Decoded pixels, top row first, three bytes a pixel in the order red, green, blue.
@@ -35,6 +37,8 @@ class Picture {
 
   private:
     friend std::error_code SavePicture(const Picture& picture, const std::string& path);
+    friend std::error_code SavePicture(const Picture& picture, const files::PrivateFolder& folder,
+                                       const std::string& name);
     std::variant<std::monostate, std::span<const std::uint8_t>, Image> source_;
 };
 
@@ -50,5 +54,8 @@ std::vector<std::uint8_t> encode_bmp(const Image& image);
 
 // Saves the picture's pixels as a BMP file. The file is created without following a link at path.
 std::error_code SavePicture(const Picture& picture, const std::string& path);
+// The same into a new file of the private folder: never one that is there, mode 0600.
+std::error_code SavePicture(const Picture& picture, const files::PrivateFolder& folder,
+                            const std::string& name);
 
 }  // namespace tk

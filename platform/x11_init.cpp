@@ -111,8 +111,11 @@ void install_signals() {
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    // All three ask the program to close: it ends on its own end path, never in the middle of
+    // a step (the texture step's temporary file is removed first).
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tk::x11 {
 
@@ -41,6 +42,9 @@ XftColor xft_color(Display* dpy, Visual* visual, Colormap colormap, std::uint8_t
 XftColor xft_color(std::uint32_t bgr);
 // How far the pen moves over UTF-8 text in font.
 int text_width(Display* dpy, XftFont* font, std::string_view text);
+// UTF-8 text in lines no wider than width: broken at line ends and blanks, and a word too long
+// for a line between its characters.
+std::vector<std::string> wrap_text(Display* dpy, XftFont* font, const std::string& text, int width);
 
 // Root-window coordinates of a top-level window of that size centred on the screen (the primary
 // monitor).

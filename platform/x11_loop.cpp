@@ -113,14 +113,20 @@ double next_due() {
 void drain_signals() {
     State& s = state();
     char buffer[64];
-    bool any = false;
     while (read(s.signal_pipe[0], buffer, sizeof buffer) > 0) {
-        any = true;
+        s.close_requested = true;
     }
-    if (!any) {
+}
+
+// A request to end from the system: every form is asked to close, as the window manager would.
+// While a modal box is open it first closes the box (see run_modal); the code after the box runs
+// and, when the program is still there, the forms hear of it.
+void deliver_close_request() {
+    State& s = state();
+    if (!s.close_requested || s.modal_depth > 0) {
         return;
     }
-    // A request to end from the system: every form is asked to close, as the window manager would.
+    s.close_requested = false;
     std::vector<Form*> forms = s.loaded_forms;
     for (Form* form : forms) {
         if (std::find(s.loaded_forms.begin(), s.loaded_forms.end(), form) != s.loaded_forms.end()) {
@@ -133,6 +139,7 @@ void drain_signals() {
 void serve_once(double deadline) {
     State& s = state();
     Display* dpy = s.display;
+    deliver_close_request();
     bool served = false;
     while (XPending(dpy) > 0) {
         XEvent event;
@@ -157,13 +164,21 @@ void serve_once(double deadline) {
     const nfds_t count = s.signal_pipe[0] >= 0 ? 2 : 1;
     if (poll(fds, count, timeout_ms) > 0 && count == 2 && (fds[1].revents & POLLIN)) {
         drain_signals();
+        deliver_close_request();
     }
 }
 
 }  // namespace
 
 void run_modal(const std::function<bool()>& done) {
-    while (!done()) {
+    State& s = state();
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(++d) {}
+        ~Depth() { --depth; }
+    } inside(s.modal_depth);
+    // A close request ends the box as if it were cancelled.
+    while (!done() && !s.close_requested) {
         serve_once(std::numeric_limits<double>::infinity());
     }
 }

@@ -10,3 +10,4 @@ orvanta_test(host_preview_hook_test ${HOST_TEST_DIR}/preview_hook_test.cpp LIBS 
 orvanta_test(host_registry_test ${HOST_TEST_DIR}/registry_test.cpp LIBS orvanta_host)
 orvanta_test(host_password_test ${HOST_TEST_DIR}/password_test.cpp LIBS orvanta_host PkgConfig::SODIUM)
 orvanta_test(host_verify_password_test ${HOST_TEST_DIR}/verify_password_test.cpp LIBS orvanta_host)
+orvanta_test(host_signal_test ${HOST_TEST_DIR}/signal_test.cpp)

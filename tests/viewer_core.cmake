@@ -9,3 +9,6 @@ orvanta_test(viewer_core_gl
     LIBS orvanta_viewer TIMEOUT 120)
 orvanta_test(viewer_core_end ${VIEWER_CORE_TEST_DIR}/end_test.cpp
     LIBS orvanta_viewer TIMEOUT 180)
+# The built viewer with its temporary folder in hostile or unlucky places, and signals at start.
+orvanta_test(viewer_core_private_folder ${VIEWER_CORE_TEST_DIR}/private_folder_test.cpp
+    TIMEOUT 120)

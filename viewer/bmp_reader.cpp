@@ -138,9 +138,15 @@ std::int64_t upload_bytes(std::int32_t width, std::int32_t height) {
     if (width == 0 || height == 0) {
         return 0;
     }
+    // Any width times three, rounded up to a word, fits; the rows before the last may not.
     const std::int64_t row = static_cast<std::int64_t>(width) * 3;
     const std::int64_t stride = (row + 3) / 4 * 4;
-    return (height - 1) * stride + row;
+    std::int64_t bytes = 0;
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(height) - 1, stride, &bytes) ||
+        __builtin_add_overflow(bytes, row, &bytes)) {
+        return -1;
+    }
+    return bytes;
 }
 
 bool upload_fits(const Contents& contents) {

@@ -53,7 +53,7 @@ using ByteSource = std::function<std::size_t(void* buffer, std::size_t size)>;
 Contents read(const ByteSource& source);
 
 // Bytes that glTexImage2D takes for a width x height picture of three bytes a pixel with the
-// default unpack alignment of 4; -1 for a negative size.
+// default unpack alignment of 4; -1 for a negative size or a count beyond 64 bits.
 std::int64_t upload_bytes(std::int32_t width, std::int32_t height);
 
 // Whether the pixel buffer holds everything the upload would take from it.

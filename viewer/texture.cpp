@@ -28,20 +28,22 @@ Form1::PanoramaChoice Form1::choose_panorama(GLint max_texture_size) {
 bool Form1::LoadGLTextures() {
     bool result = false;
     GLint max_texture_size = 0;
-    // Drive C: is the user's private folder here.
-    const std::string folder = tk::files::private_root() + "/quorvid";
-    const std::string file = folder + "/zembrola.com";  // a BMP file despite its name
+    const std::string folder = "quorvid";
+    const std::string file = "quorvid/zembrola.com";  // a BMP file despite its name
+    // Drive C: is a private folder of the user's here, and every step works inside it. One made
+    // for this run only goes again when the routine ends.
+    const tk::files::PrivateFolder drive(folder);
     tk::files::BinaryReader reader;
     bmp::Contents bmp;
 
     resume_next([&] { glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size); });
-    resume_next([&] { tk::files::Kill(file); });
-    resume_next([&] { tk::files::RmDir(folder); });
-    resume_next([&] { tk::files::MkDir(folder); });
+    resume_next([&] { drive.Kill(file); });
+    resume_next([&] { drive.RmDir(folder); });
+    resume_next([&] { drive.MkDir(folder); });
     const PanoramaChoice choice = choose_panorama(max_texture_size);
-    resume_next([&] { tk::SavePicture(choice.picture->picture(), file); });
+    resume_next([&] { tk::SavePicture(choice.picture->picture(), drive, file); });
     resume_next([&] { choice.banner->SetVisible(true); });
-    resume_next([&] { reader.open(file); });
+    resume_next([&] { reader.open(drive, file); });
     resume_next([&] {
         bmp = bmp::read([&](void* buffer, std::size_t size) {
             return reader.is_open() ? reader.read(buffer, size) : 0;
@@ -58,8 +60,8 @@ bool Form1::LoadGLTextures() {
     resume_next([] { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR); });
     resume_next([&] { upload_panorama(bmp); });
     result = true;
-    resume_next([&] { tk::files::Kill(file); });
-    resume_next([&] { tk::files::RmDir(folder); });
+    resume_next([&] { drive.Kill(file); });
+    resume_next([&] { drive.RmDir(folder); });
     resume_next([&] { bmp.pixels.reset(); });
     return result;
 }

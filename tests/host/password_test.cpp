@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -173,6 +175,133 @@ TEST(PasswordChange, WithoutAHandleTheDialogHasNoOwner) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("password")));
+}
+
+// The red message the dialog shows after OK: how much ink it takes and on how many pixel rows,
+// once two looks a moment apart agree.
+struct Message {
+    long ink = 0;
+    int rows = 0;
+    bool operator==(const Message&) const = default;
+};
+
+void PrintTo(const Message& m, std::ostream* os) {
+    *os << m.ink << " red pixels on " << m.rows << " rows";
+}
+
+Message message_in(Display* dpy, Window dialog) {
+    const xh::Shot shot = xh::screenshot(dpy, dialog);
+    Message m;
+    for (int y = 0; y < shot.height; ++y) {
+        bool row = false;
+        for (int x = 0; x < shot.width; ++x) {
+            const std::uint32_t p = shot.at(x, y);
+            if (xh::red(p) > 150 && xh::green(p) < 80 && xh::blue(p) < 80) {
+                ++m.ink;
+                row = true;
+            }
+        }
+        m.rows += row ? 1 : 0;
+    }
+    return m;
+}
+
+// A change typed into a copy whose password file is file: the message it answers with. The
+// dialog is then cancelled and the file must be as it was.
+Message answer_to(const xh::Xvfb& server, const TempDir& dir, const std::string& file,
+                  const std::vector<std::string>& fields) {
+    Display* dpy = server.display();
+    auto env = private_env(dir);
+    env["ORVANTA_PASSWORD_FILE"] = file;
+    const std::string before = std::filesystem::is_directory(file) ? "" : read_all(file);
+    xh::Process program(server, {ORVANTA_BINARY, "/A"}, env);
+    const Window dialog = xh::wait_for_window(dpy, kDialogTitle, 20s);
+    EXPECT_NE(dialog, 0u) << "no password dialog";
+    if (dialog == 0 || !xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, 10s)) {
+        return {};
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            xh::key_tap(dpy, "Tab");
+        }
+        xh::type_text(dpy, fields[i]);
+    }
+    xh::key_tap(dpy, "Return");
+    Message seen;
+    const bool said = xh::wait_until(
+        [&] {
+            const Message first = message_in(dpy, dialog);
+            if (first.ink == 0) {
+                return false;
+            }
+            std::this_thread::sleep_for(100ms);
+            seen = message_in(dpy, dialog);
+            return seen == first;
+        },
+        20s);
+    EXPECT_TRUE(said) << "no message after OK";
+    xh::key_tap(dpy, "Escape");
+    const std::optional<int> status = program.wait_exit(10s);
+    EXPECT_TRUE(status.has_value());
+    EXPECT_EQ(status.value_or(-1), 0);
+    if (!std::filesystem::is_directory(file)) {
+        EXPECT_EQ(read_all(file), before) << "the change was not refused";
+    }
+    return seen;
+}
+
+// A password file that holds no hash gets a message of its own, which names the file, and the
+// change is refused; before, it said "Eski parola yanlış." however often the user tried.
+TEST(PasswordChange, AFileThatHoldsNoHashIsSaidAndNamedAndChangesNothing) {
+    xh::Xvfb server;
+    TempDir dir;
+    const std::vector<std::string> typed = {"herhangi", "yeni-parola", "yeni-parola"};
+
+    ASSERT_GE(sodium_init(), 0);
+    char hash[crypto_pwhash_STRBYTES];
+    const std::string right = "dogru-parola";
+    ASSERT_EQ(
+        crypto_pwhash_str(hash, right.data(), right.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE),
+        0);
+    std::ofstream(dir.file("valid")) << hash << "\n";
+    const Message wrong = answer_to(server, dir, dir.file("valid"), typed);
+
+    const std::string junk("\x8f\x13\xa7rastgele\x01\xfe baytlar", 21);
+    std::ofstream(dir.file("password"), std::ios::binary) << junk;
+    const Message damaged = answer_to(server, dir, dir.file("password"), typed);
+
+    const std::string longer = dir.file("cok-daha-uzun-bir-klasor-adi-olan-bir-yer");
+    std::filesystem::create_directory(longer);
+    std::ofstream(longer + "/password", std::ios::binary) << junk;
+    const Message damaged_longer_name = answer_to(server, dir, longer + "/password", typed);
+
+    std::filesystem::create_directory(dir.file("a-folder"));
+    const Message folder = answer_to(server, dir, dir.file("a-folder"), typed);
+
+    EXPECT_GT(wrong.ink, 0);
+    EXPECT_NE(damaged, wrong) << "the wrong-password message for a file that holds no hash";
+    EXPECT_NE(folder, wrong) << "the wrong-password message for a folder";
+    // The file's name is in the message: a longer name takes more ink.
+    EXPECT_GT(damaged_longer_name.ink, damaged.ink);
+    EXPECT_GT(folder.ink, 0);
+}
+
+// A write cut short leaves a temporary beside the password file; the next change removes it.
+TEST(PasswordChange, ASuccessfulChangeRemovesATemporaryLeftByAnEarlierOne) {
+    Owner o;
+    const std::string stale = o.dir.file(".password-Ab12Cd");
+    std::ofstream(stale) << "$argon2id$v=19$m=65536,t=2,p=1$yarim";
+    std::ofstream(o.dir.file("notes.txt")) << "mine";
+    Change change(o.server, o.dir, o.window);
+    ASSERT_NE(change.dialog, 0u);
+    change.fill({"Gizli-Parola7", "Gizli-Parola7"});
+    const std::optional<int> status = change.end();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(stored_hash_of(o.file, "Gizli-Parola7"));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_EQ(read_all(o.dir.file("notes.txt")), "mine");
 }
 
 }  // namespace

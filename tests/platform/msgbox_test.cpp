@@ -3,6 +3,8 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
+
 namespace {
 
 using platform_test::server;
@@ -113,5 +115,38 @@ TEST(MsgBox, ErrorStyleShowsTheRedIconAndWrapsLongText) {
     EXPECT_LT(seen.geometry.width, 600);
     EXPECT_GT(seen.geometry.height, 100);
 }
+
+class MsgBoxSignals : public testing::TestWithParam<int> {};
+
+// A signal to end while the box is open closes the box as if it were dismissed; the forms are
+// asked to close only after the box has returned, so the code after the box runs first.
+TEST_P(MsgBoxSignals, CloseTheBoxFirstThenTheForms) {
+    Display* dpy = server().display();
+    const std::string title = "Platform Msgbox Signal " + std::to_string(GetParam());
+    TickForm form;
+    tk::Load(form);
+    bool raised = false;
+    form.ticker.Tick = [&] {
+        const Window w = xh::find_window(dpy, title);
+        if (!raised && w != 0 && xh::geometry(dpy, w).viewable) {
+            raised = true;
+            raise(GetParam());
+        }
+    };
+    EXPECT_EQ(tk::IDOK, tk::MsgBox("Bir sinyal kutuyu kapatır.", tk::MB_OK, title));
+    EXPECT_TRUE(raised) << "the box closed before the signal";
+    EXPECT_TRUE(form.loaded()) << "the form was closed while the box was open";
+    EXPECT_TRUE(platform_test::serve_until([&] { return !form.loaded(); }))
+        << "the form never heard of the signal";
+    EXPECT_TRUE(
+        xh::wait_until([&] { return xh::find_window(dpy, title) == 0; }, std::chrono::seconds(5)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MsgBoxSignals, testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGTERM  ? "Terminate"
+                                                : info.param == SIGHUP ? "HangUp"
+                                                                       : "Interrupt");
+                         });
 
 }  // namespace

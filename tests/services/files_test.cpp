@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +35,34 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-TEST(PrivateRoot, PrefersRuntimeThenCacheThenHomeAndMakesItOwnerOnly) {
+// Names, kinds, owners, modes, sizes and times of a folder's entries: any change shows.
+std::string listing(const std::string& folder) {
+    std::vector<std::string> lines;
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr) {
+        return "not a folder";
+    }
+    while (const dirent* e = ::readdir(d)) {
+        struct stat st {};
+        const std::string name = e->d_name;
+        if (name != "." && name != ".." &&
+            ::fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            lines.push_back(name + " " + std::to_string(st.st_mode) + " " +
+                            std::to_string(st.st_uid) + " " + std::to_string(st.st_size) + " " +
+                            std::to_string(st.st_mtim.tv_sec) + "." +
+                            std::to_string(st.st_mtim.tv_nsec));
+        }
+    }
+    ::closedir(d);
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& line : lines) {
+        out += line + "\n";
+    }
+    return out;
+}
+
+TEST(PrivateFolder, PrefersRuntimeThenCacheThenHomeAndMakesItOwnerOnly) {
     TempDir dir;
     struct Case {
         const char* runtime;
@@ -51,9 +83,220 @@ TEST(PrivateRoot, PrefersRuntimeThenCacheThenHomeAndMakesItOwnerOnly) {
         env.set("XDG_RUNTIME_DIR", c.runtime);
         env.set("XDG_CACHE_HOME", c.cache);
         env.set("HOME", (dir / "home").c_str());
-        EXPECT_EQ(files::private_root(), c.want);
+        {
+            const files::PrivateFolder folder("quorvid");
+            EXPECT_EQ(folder.path(), c.want);
+            EXPECT_FALSE(folder.made_for_this_run());
+        }
         EXPECT_EQ(mode_of(c.want), S_IFDIR | 0700u) << c.want;
         ::rmdir(c.want.c_str());
+    }
+}
+
+// Another user's id for ownership; only root can give a file away.
+constexpr uid_t kOtherUser = 65534;
+
+bool give_away(const std::string& path) {
+    return ::lchown(path.c_str(), kOtherUser, kOtherUser) == 0;
+}
+
+// A root the steps cannot trust is passed over for the next one, and left as it was.
+TEST(PrivateFolder, PassesOverARootItCannotTrust) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& root)> make;
+        bool needs_root;
+    };
+    const Case cases[] = {
+        {"a shared sticky folder", [](const std::string& r) { ::chmod(r.c_str(), 01777); }, false},
+        {"writable by its group", [](const std::string& r) { ::chmod(r.c_str(), 0770); }, false},
+        {"another user's folder", [](const std::string& r) { give_away(r); }, true},
+        {"a plain file",
+         [](const std::string& r) {
+             ::rmdir(r.c_str());
+             write_file(r, "x");
+         },
+         false},
+        {"a plain file named quorvid",
+         [](const std::string& r) { write_file(r + "/quorvid", "x"); }, false},
+        {"a FIFO named quorvid",
+         [](const std::string& r) { ::mkfifo((r + "/quorvid").c_str(), 0600); }, false},
+        {"quorvid writable by others",
+         [](const std::string& r) {
+             ::mkdir((r + "/quorvid").c_str(), 0777);
+             ::chmod((r + "/quorvid").c_str(), 0777);
+         },
+         false},
+        {"quorvid of another user",
+         [](const std::string& r) {
+             ::mkdir((r + "/quorvid").c_str(), 0700);
+             give_away(r + "/quorvid");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && ::geteuid() != 0) {
+            std::cout << "[  SKIPPED ] " << c.what << ": giving a folder away needs root\n";
+            continue;
+        }
+        TempDir dir;
+        const std::string run = dir / "run", cache = dir / "cache";
+        ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+        c.make(run);
+        const std::string before = listing(run);
+        EnvGuard env;
+        env.set("XDG_RUNTIME_DIR", run.c_str());
+        env.set("XDG_CACHE_HOME", cache.c_str());
+        {
+            const files::PrivateFolder folder("quorvid");
+            EXPECT_EQ(folder.path(), cache);
+            EXPECT_FALSE(folder.MkDir("quorvid"));
+        }
+        EXPECT_EQ(listing(run), before);
+        EXPECT_TRUE(exists(cache + "/quorvid"));
+    }
+}
+
+// With no root it can trust, a folder of its own for this one only, gone again afterwards.
+TEST(PrivateFolder, LastAFreshFolderThatGoesWithIt) {
+    TempDir dir;
+    const std::string shared = dir / "shared", temp = dir / "tmp";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(temp.c_str(), 01777), 0);
+    EnvGuard env;
+    env.set("XDG_RUNTIME_DIR", shared.c_str());
+    env.set("XDG_CACHE_HOME", shared.c_str());
+    env.set("TMPDIR", temp.c_str());
+    std::string made;
+    {
+        const files::PrivateFolder folder("quorvid");
+        made = folder.path();
+        EXPECT_TRUE(folder.made_for_this_run());
+        EXPECT_EQ(made.rfind(temp + "/", 0), 0u) << made;
+        EXPECT_EQ(mode_of(made), S_IFDIR | 0700u);
+        EXPECT_FALSE(folder.MkDir("quorvid"));
+        EXPECT_FALSE(folder.RmDir("quorvid"));
+    }
+    EXPECT_FALSE(exists(made));
+    EXPECT_EQ(listing(shared), "");
+}
+
+TEST(PrivateFolder, StepsFollowNoLink) {
+    TempDir dir;
+    const std::string run = dir / "run", elsewhere = dir / "elsewhere";
+    ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    write_file(elsewhere + "/zembrola.com", "canary");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (run + "/quorvid").c_str()), 0);
+    EnvGuard env;
+    env.set("XDG_RUNTIME_DIR", run.c_str());
+    const files::PrivateFolder folder("quorvid");
+    ASSERT_EQ(folder.path(), run);
+    const auto write_x = [](int fd) {
+        return ::write(fd, "x", 1) == 1 ? std::error_code{}
+                                        : std::make_error_code(std::errc::io_error);
+    };
+
+    EXPECT_TRUE(folder.Kill("quorvid/zembrola.com"));
+    EXPECT_TRUE(folder.create("quorvid/zembrola.com", write_x));
+    int fd = -1;
+    EXPECT_TRUE(folder.open_to_read("quorvid/zembrola.com", fd));
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(read_file(elsewhere + "/zembrola.com"), "canary");
+
+    // The link goes as a link; then the folder is made anew, owner-only.
+    EXPECT_FALSE(folder.RmDir("quorvid"));
+    EXPECT_FALSE(exists(run + "/quorvid"));
+    EXPECT_EQ(read_file(elsewhere + "/zembrola.com"), "canary");
+    ASSERT_FALSE(folder.MkDir("quorvid"));
+    EXPECT_EQ(mode_of(run + "/quorvid"), S_IFDIR | 0700u);
+
+    // The file is only ever made anew, never through a link left at its name.
+    ASSERT_EQ(::symlink((elsewhere + "/planted").c_str(), (run + "/quorvid/zembrola.com").c_str()),
+              0);
+    EXPECT_EQ(folder.create("quorvid/zembrola.com", write_x), std::errc::file_exists);
+    EXPECT_FALSE(exists(elsewhere + "/planted"));
+    EXPECT_FALSE(folder.Kill("quorvid/zembrola.com"));
+    ASSERT_FALSE(folder.create("quorvid/zembrola.com", write_x));
+    EXPECT_EQ(mode_of(run + "/quorvid/zembrola.com"), S_IFREG | 0600u);
+    EXPECT_EQ(folder.create("quorvid/zembrola.com", write_x), std::errc::file_exists);
+    EXPECT_EQ(folder.Kill("../elsewhere/zembrola.com"), std::errc::invalid_argument);
+    EXPECT_EQ(read_file(elsewhere + "/zembrola.com"), "canary");
+}
+
+// What is read back is a regular file of the user's; nothing put there can make the open wait.
+TEST(PrivateFolder, ReadsBackOnlyARegularFileOfTheUsers) {
+    TempDir dir;
+    const std::string run = dir / "run";
+    ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((run + "/quorvid").c_str(), 0700), 0);
+    write_file(dir / "theirs", "their picture");
+    EnvGuard env;
+    env.set("XDG_RUNTIME_DIR", run.c_str());
+    const files::PrivateFolder folder("quorvid");
+    ASSERT_EQ(folder.path(), run);
+    const std::string name = "quorvid/zembrola.com", at = run + "/" + name;
+
+    struct Case {
+        const char* what;
+        std::function<bool()> plant;
+        bool needs_root;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { return ::mkfifo(at.c_str(), 0600) == 0; }, false},
+        {"a link to a picture",
+         [&] { return ::symlink((dir / "theirs").c_str(), at.c_str()) == 0; }, false},
+        {"a folder", [&] { return ::mkdir(at.c_str(), 0700) == 0; }, false},
+        {"another user's file",
+         [&] {
+             write_file(at, "their picture");
+             return give_away(at);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && ::geteuid() != 0) {
+            std::cout << "[  SKIPPED ] " << c.what << ": giving a file away needs root\n";
+            continue;
+        }
+        ASSERT_TRUE(c.plant());
+        files::BinaryReader reader;
+        EXPECT_TRUE(reader.open(folder, name));
+        EXPECT_FALSE(reader.is_open());
+        ::unlink(at.c_str());
+        ::rmdir(at.c_str());
+    }
+    write_file(at, "0123");
+    files::BinaryReader reader;
+    ASSERT_FALSE(reader.open(folder, name));
+    char buf[8] = {};
+    EXPECT_EQ(reader.read(buf, sizeof buf), 4u);
+    EXPECT_EQ(std::string(buf, 4), "0123");
+}
+
+// The folders on the way must be the user's own too, also when they change after the choice.
+TEST(PrivateFolder, WalksOnlyThroughFoldersOfTheUsers) {
+    TempDir dir;
+    const std::string run = dir / "run", quorvid = run + "/quorvid";
+    ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+    EnvGuard env;
+    env.set("XDG_RUNTIME_DIR", run.c_str());
+    const files::PrivateFolder folder("quorvid");
+    ASSERT_EQ(folder.path(), run);
+    ASSERT_FALSE(folder.MkDir("quorvid"));
+    write_file(quorvid + "/zembrola.com", "x");
+    ASSERT_EQ(::chmod(quorvid.c_str(), 0777), 0);
+    EXPECT_EQ(folder.Kill("quorvid/zembrola.com"), std::errc::operation_not_permitted);
+    EXPECT_TRUE(exists(quorvid + "/zembrola.com"));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(quorvid.c_str(), 0700), 0);
+        ASSERT_TRUE(give_away(quorvid));
+        EXPECT_EQ(folder.Kill("quorvid/zembrola.com"), std::errc::operation_not_permitted);
+        EXPECT_TRUE(exists(quorvid + "/zembrola.com"));
     }
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +116,73 @@ TEST(PasswordStore, ADamagedOrUnreadableStoreLetsNothingThrough) {
     ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
     EXPECT_TRUE(pw::has_password(dir / "folder"));
     EXPECT_FALSE(pw::check_password(dir / "folder", ""));
+}
+
+TEST(PasswordStore, TellsAHashFromWhatCannotBeReadAsOne) {
+    TempDir dir;
+    const std::string file = dir / "password";
+    ASSERT_FALSE(pw::set_password(file, "gizli"));
+    const std::string hash = read_file(file);
+    using pw::Stored;
+    const struct {
+        const char* what;
+        std::string bytes;
+        Stored want;
+    } cases[] = {
+        {"empty", "", Stored::none},
+        {"a hash", hash, Stored::hash},
+        {"a hash without its line end", hash.substr(0, hash.size() - 1), Stored::hash},
+        {"random bytes", std::string("\x8f\x13\xa7rastgele\x01\xfe", 13), Stored::unreadable},
+        {"text", "not a hash\n", Stored::unreadable},
+        {"a hash cut short", hash.substr(0, 30), Stored::unreadable},
+        {"another hashing's string", "$2y$10$abcdefghijklmnopqrstuuN0hVm6tHLb7KcXq3uJmQy0x4r5FzXUe",
+         Stored::unreadable},
+        {"too long for a hash", std::string(500, 'a'), Stored::unreadable},
+        {"a zero byte inside", std::string("$argon2id$\0x", 12), Stored::unreadable},
+    };
+    for (const auto& c : cases) {
+        write_file(file, c.bytes);
+        EXPECT_EQ(pw::stored(file), c.want) << c.what;
+    }
+    EXPECT_EQ(pw::stored(dir / "missing"), Stored::none);
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+    EXPECT_EQ(pw::stored(dir / "folder"), Stored::unreadable);
+}
+
+// A write cut short leaves its temporary file; the next write that succeeds removes it, and only
+// what is plainly such a leftover of the user's.
+TEST(PasswordStore, ASuccessfulWriteRemovesTemporariesLeftByEarlierOnes) {
+    TempDir dir;
+    const std::string file = dir / "password";
+    write_file(dir / ".password-Ab12Cd", "$argon2id$ half a has");
+    write_file(dir / ".password-zz9ZZ9", "");
+    write_file(dir / ".password-longer1", "not one of ours: the name is longer");
+    write_file(dir / ".password-in-use", "x");
+    write_file(dir / "canary", "keep me");
+    ASSERT_EQ(::symlink((dir / "canary").c_str(), (dir / ".password-Link00").c_str()), 0);
+    ASSERT_EQ(::mkdir((dir / ".password-Dir000").c_str(), 0700), 0);
+    // Another copy still writing holds a lock on its temporary.
+    write_file(dir / ".password-Busy00", "being written");
+    const int busy = ::open((dir / ".password-Busy00").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    std::vector<std::string> kept = {".password-Busy00", ".password-Dir000",  ".password-Link00",
+                                     ".password-in-use", ".password-longer1", "canary",
+                                     "password"};
+    if (::geteuid() == 0) {
+        write_file(dir / ".password-Other1", "another user's");
+        ASSERT_EQ(::chown((dir / ".password-Other1").c_str(), 65534, 65534), 0);
+        kept.push_back(".password-Other1");
+    } else {
+        std::cout << "[  SKIPPED ] another user's temporary: giving a file away needs root\n";
+    }
+    std::sort(kept.begin(), kept.end());
+
+    ASSERT_FALSE(pw::set_password(file, "yeni"));
+    EXPECT_TRUE(pw::check_password(file, "yeni"));
+    EXPECT_EQ(names_in(dir.path()), kept);
+    EXPECT_EQ(read_file(dir / "canary"), "keep me");
+    ::close(busy);
 }
 
 TEST(PasswordStore, FailuresAreReported) {

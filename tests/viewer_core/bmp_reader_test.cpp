@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -299,6 +301,137 @@ TEST(BmpUploadBytes, FollowsTheUnpackAlignmentOfFour) {
     EXPECT_EQ(bmp::upload_bytes(5, 2), 16 + 15);
     EXPECT_EQ(bmp::upload_bytes(0, 7), 0);
     EXPECT_EQ(bmp::upload_bytes(-1, 7), -1);
+}
+
+// A header of 54 bytes that asks for a 2147483647 x 2147483647 picture of 24 bits, exactly as it
+// was found.
+TEST(BmpReader, TheLargestPictureAHeaderCanAskForIsReadWithoutOverflow) {
+    const Bytes file = {0x42, 0x4d, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36,
+                        0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0x7f,
+                        0xff, 0xff, 0xff, 0x7f, 0x01, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00,
+                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    ASSERT_EQ(file.size(), 54u);
+    const bmp::Contents c = read_bytes(file);
+    EXPECT_TRUE(c.headers_complete);
+    EXPECT_EQ(c.info.biWidth, 2147483647);
+    EXPECT_EQ(c.info.biHeight, 2147483647);
+    EXPECT_FALSE(c.pixels) << "the pixel count does not fit 32 bits";
+    EXPECT_FALSE(bmp::upload_fits(c));
+}
+
+struct CraftedCase {
+    const char* what;
+    std::int32_t width;
+    std::int32_t height;
+    int planes;
+    int bit_count;
+    std::int32_t clr_used;
+    std::int64_t buffer;  // bytes of the pixel buffer, -1 for none
+    bool uploads;
+};
+
+void PrintTo(const CraftedCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class BmpCraftedHeaders : public ::testing::TestWithParam<CraftedCase> {};
+
+// Whatever the header says, the reader comes to an end without undefined behaviour (the
+// sanitizer build aborts on any), makes the buffer the header asks for when its size fits
+// 32 bits, and never lets the upload take more than the buffer holds.
+TEST_P(BmpCraftedHeaders, EndWithoutOverflowAndUploadOnlyWhatTheBufferHolds) {
+    const CraftedCase& p = GetParam();
+    Bytes b;
+    b.push_back('B');
+    b.push_back('M');
+    put32(b, 0x7FFFFFFF);
+    put16(b, 0xFFFF);
+    put16(b, 0xFFFF);
+    put32(b, -1);  // bfOffBits
+    put32(b, -1);  // biSize
+    put32(b, p.width);
+    put32(b, p.height);
+    put16(b, p.planes);
+    put16(b, p.bit_count);
+    put32(b, -1);  // compression
+    put32(b, -1);  // image size
+    put32(b, std::numeric_limits<std::int32_t>::min());
+    put32(b, std::numeric_limits<std::int32_t>::max());
+    put32(b, p.clr_used);
+    put32(b, -1);
+    const Bytes rest = counting(256);
+    b.insert(b.end(), rest.begin(), rest.end());
+
+    const bmp::Contents c = read_bytes(b, 13);
+    EXPECT_TRUE(c.headers_complete);
+    if (p.buffer < 0) {
+        EXPECT_FALSE(c.pixels);
+    } else if (p.buffer > (std::int64_t{1} << 30)) {
+        // Made when the system lends that much (it need not touch the pages).
+        if (c.pixels) {
+            EXPECT_EQ(c.pixel_buffer_size, static_cast<std::size_t>(p.buffer));
+        }
+    } else {
+        ASSERT_TRUE(c.pixels);
+        EXPECT_EQ(c.pixel_buffer_size, static_cast<std::size_t>(p.buffer));
+    }
+    EXPECT_EQ(bmp::upload_fits(c), p.uploads);
+}
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BmpCraftedHeaders,
+    ::testing::Values(CraftedCase{"largest_width_and_height", kMax, kMax, 1, 24, 0, -1, false},
+                      CraftedCase{"largest_width_one_row", kMax, 1, 1, 24, 0, -1, false},
+                      CraftedCase{"one_column_largest_height", 1, kMax, 1, 24, 0, -1, false},
+                      CraftedCase{"largest_width_at_8_bits", kMax, 1, 1, 8, 0,
+                                  std::int64_t{kMax} + 1, false},
+                      CraftedCase{"2_GiB_at_8_bits", 46341, 46340, 1, 8, 0, 2147441941, false},
+                      CraftedCase{"smallest_width_and_height", kMin, kMin, 1, 24, 0, -1, false},
+                      CraftedCase{"smallest_width_times_minus_one", kMin, -1, 1, 24, 0, -1, false},
+                      CraftedCase{"negative_width", -1, 5, 1, 24, 0, -1, false},
+                      CraftedCase{"negative_height", 5, -1, 1, 24, 0, -1, false},
+                      CraftedCase{"largest_width_negative_height", kMax, -2, 1, 24, 0, -1, false},
+                      CraftedCase{"zero_planes", 4, 4, 0, 24, 0, 4 * 4 * 3 + 1, true},
+                      CraftedCase{"negative_planes", 4, 4, -1, 24, 0, 4 * 4 * 3 + 1, true},
+                      CraftedCase{"negative_bit_count", 4, 4, 1, -8, 0, -1, false},
+                      CraftedCase{"smallest_bit_count", 4, 4, 1, -32768, 0, -1, false},
+                      CraftedCase{"largest_bit_count", 4, 4, 1, 32767, 0, 4 * 4 * 4096 + 1, true},
+                      CraftedCase{"largest_colour_count", 4, 4, 1, 8, kMax, 4 * 4 + 1, false},
+                      CraftedCase{"smallest_colour_count", 4, 4, 1, 8, kMin, 4 * 4 + 1, false},
+                      CraftedCase{"colour_count_minus_one", 4, 4, 1, 8, -1, 4 * 4 + 1, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Cut anywhere inside the headers, at each field's edge and inside fields: only the fields that
+// arrived whole hold their values, and nothing is uploaded.
+TEST(BmpReader, HeadersCutAtEveryBoundaryUploadNothing) {
+    Header h;
+    h.width = 4;
+    h.height = 4;
+    const Bytes whole = headers(h);
+    for (std::size_t length = 0; length < 54; ++length) {
+        SCOPED_TRACE(length);
+        const Bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        const bmp::Contents c = read_bytes(file, 3);
+        EXPECT_FALSE(c.headers_complete);
+        EXPECT_EQ(c.info.biWidth, length >= 22 ? 4 : 0);
+        EXPECT_EQ(c.info.biHeight, length >= 26 ? 4 : 0);
+        EXPECT_EQ(c.info.biBitCount, length >= 30 ? 24 : 0);
+        EXPECT_EQ(c.pixel_bytes_read, 0u);
+        EXPECT_FALSE(bmp::upload_fits(c));
+    }
+}
+
+TEST(BmpUploadBytes, StaysInSixtyFourBitsForEverySize) {
+    EXPECT_EQ(bmp::upload_bytes(kMax, 1), std::int64_t{kMax} * 3);
+    EXPECT_EQ(bmp::upload_bytes(1, kMax), (std::int64_t{kMax} - 1) * 4 + 3);
+    EXPECT_EQ(bmp::upload_bytes(46341, 46340), std::int64_t{46340} * 139024 - 1);
+    EXPECT_EQ(bmp::upload_bytes(kMax, kMax), -1) << "beyond 64 bits";
+    EXPECT_EQ(bmp::upload_bytes(kMin, kMax), -1);
+    EXPECT_EQ(bmp::upload_bytes(kMax, kMin), -1);
 }
 
 }  // namespace
