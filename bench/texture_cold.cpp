@@ -114,19 +114,20 @@ Figures decode_and_upload() {
 // The step's three big parts in their order: save, read back, upload (with the free after it).
 Figures parts() {
     Form1& form = Form1::instance();
-    const std::string folder = tk::files::private_root() + "/parts";
-    const std::string file = folder + "/part.bmp";
-    tk::files::MkDir(folder);
+    const std::string folder = "parts";
+    const std::string file = "parts/part.bmp";
+    const tk::files::PrivateFolder drive(folder);
+    drive.MkDir(folder);
     Figures f;
     Clock::time_point start = Clock::now();
-    tk::SavePicture(form.Foto_Buyuk.picture(), file);
+    tk::SavePicture(form.Foto_Buyuk.picture(), drive, file);
     f.push_back(ms_since(start));
 
     start = Clock::now();
     bmp::Contents contents;
     {
         tk::files::BinaryReader reader;
-        reader.open(file);
+        reader.open(drive, file);
         contents =
             bmp::read([&](void* buffer, std::size_t size) { return reader.read(buffer, size); });
     }
@@ -141,8 +142,8 @@ Figures parts() {
     contents.pixels.reset();
     f.push_back(ms_since(start));
     glDeleteTextures(1, &name);
-    tk::files::Kill(file);
-    tk::files::RmDir(folder);
+    drive.Kill(file);
+    drive.RmDir(folder);
     return f;
 }
 
