@@ -175,18 +175,20 @@ TEST_P(ViewerKeyHelp, F1ShowsItInTheMiddleF9HidesItEscShowsItAndASecondEscEnds) 
     EXPECT_FALSE(key_help());
 
     xh::key_tap(dpy, "F1");
-    ASSERT_TRUE(xh::wait_until([&] { return key_help().has_value(); }, 3s));
+    ASSERT_TRUE(xh::wait_until([&] { return key_help().has_value(); }, xh::kEventually));
     const xh::Geometry g = xh::geometry(dpy, *key_help());
     EXPECT_EQ(g.x - 1, c.left);  // the geometry is the inside of the one-pixel border
     EXPECT_EQ(g.y - 1, c.top);
 
     xh::key_tap(dpy, "F9");
-    EXPECT_TRUE(xh::wait_until([&] { return !key_help(); }, 3s));
+    EXPECT_TRUE(xh::wait_until([&] { return !key_help(); }, xh::kEventually));
     xh::key_tap(dpy, "Escape");
-    EXPECT_TRUE(xh::wait_until([&] { return key_help().has_value(); }, 3s));
+    EXPECT_TRUE(xh::wait_until([&] { return key_help().has_value(); }, xh::kEventually));
     EXPECT_TRUE(viewer.process().running());
     xh::key_tap(dpy, "Escape");
-    EXPECT_EQ(viewer.process().wait_exit(3s), 0);
+    // The key ends the program at once (the in-process end tests see nothing run after it); the
+    // system's reclaiming of the process may take seconds on a busy machine.
+    EXPECT_EQ(viewer.process().wait_exit(xh::kEventually), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ViewerKeyHelp,
@@ -206,10 +208,11 @@ TEST(ViewerKeys, F10EndsWithTheKeyHelpHiddenOrShown) {
                 [&] {
                     return viewer_e2e::shown_box(viewer.dpy(), viewer.form(), 650, 290).has_value();
                 },
-                3s));
+                xh::kEventually));
         }
+        EXPECT_TRUE(viewer.process().running());
         xh::key_tap(viewer.dpy(), "F10");
-        EXPECT_EQ(viewer.process().wait_exit(3s), 0) << (shown ? "shown" : "hidden");
+        EXPECT_EQ(viewer.process().wait_exit(xh::kEventually), 0) << (shown ? "shown" : "hidden");
     }
 }
 
