@@ -4,6 +4,7 @@
 #include "tests/harness/xharness.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ inline constexpr const char* kCaption = "Orvanta Ekran Koruyucusu";
 class RunningViewer {
   public:
     RunningViewer(int width, int height);
+    // watch runs at every look the start-up takes once the window exists, so a test sees what
+    // happens while a slow machine is still showing it.
+    RunningViewer(int width, int height, const std::function<void(Display*, Window)>& watch);
     Display* dpy() const { return server_.display(); }
     Window form() const { return form_; }
     int width() const { return server_.width(); }
