@@ -13,7 +13,7 @@
 namespace xh {
 namespace {
 
-constexpr auto start_deadline = std::chrono::seconds(10);
+constexpr auto start_deadline = kEventually;
 
 // Xvfb talks a lot on stderr (xkbcomp warnings); keep it aside and show it only on failure.
 int open_log() {
@@ -137,7 +137,7 @@ Xvfb::Xvfb(XvfbOptions options) : options_(options) {
         fail("closed its -displayfd pipe without naming a display");
     }
     if (number == timed_out)
-        fail("named no display within 10 s");
+        fail("named no display within " + std::to_string(start_deadline.count() / 1000) + " s");
     name_ = ":" + std::to_string(number);
     display_ = XOpenDisplay(name_.c_str());
     if (!display_)

@@ -25,7 +25,7 @@ std::unique_ptr<xh::Process> foreign(const std::string& title, int width, int he
 }
 
 Window wait_window(const std::string& title) {
-    return xh::wait_for_window(server().display(), title, 5s);
+    return xh::wait_for_window(server().display(), title, xh::kEventually);
 }
 
 struct HostForm : tk::Form {
@@ -61,7 +61,8 @@ TEST(FindWindow, FindsAClientInsideTheWindowManagersFrame) {
     auto helper = foreign("Foreign Framed Window", 120, 80, true, false);
     Display* dpy = server().display();
     const Window w = wait_window("Foreign Framed Window");
-    ASSERT_TRUE(xh::wait_until([&] { return xh::parent(dpy, w) != DefaultRootWindow(dpy); }, 5s));
+    ASSERT_TRUE(xh::wait_until([&] { return xh::parent(dpy, w) != DefaultRootWindow(dpy); },
+                               xh::kEventually));
     EXPECT_EQ(w, FindWindowA(nullptr, "Foreign Framed Window"));
 }
 
@@ -79,8 +80,8 @@ TEST(IsWindow, IsZeroRightAfterTheOtherProcessDestroysItsWindow) {
     EXPECT_EQ(90, rect.bottom);
 
     kill(helper->pid(), SIGUSR1);
-    ASSERT_TRUE(
-        xh::wait_until([&] { return xh::find_window(dpy, "Foreign Doomed Window") == 0; }, 5s));
+    ASSERT_TRUE(xh::wait_until([&] { return xh::find_window(dpy, "Foreign Doomed Window") == 0; },
+                               xh::kEventually));
     EXPECT_FALSE(IsWindow(w));
     RECT untouched{1, 2, 3, 4};
     EXPECT_FALSE(GetClientRect(w, &untouched));
