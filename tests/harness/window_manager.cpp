@@ -84,11 +84,11 @@ WindowManager::WindowManager(const Xvfb& server) : config_(write_config()) {
             Window w = window_property(dpy, root, check);
             return w != 0 && window_property(dpy, w, check) == w;
         },
-        std::chrono::seconds(10));
+        kEventually);
     if (ended)
         fail("ended with status " + std::to_string(status) + " before managing the screen");
     if (!announced)
-        fail("did not announce itself within 10 s");
+        fail("did not announce itself in time");
 
     // Map requests that come before its start is over are lost, so wait until it has framed a
     // window of ours; a request that went unanswered is repeated.
@@ -106,13 +106,13 @@ WindowManager::WindowManager(const Xvfb& server) : config_(write_config()) {
             XSync(dpy, False);
             return parent(dpy, probe) != root;
         },
-        std::chrono::seconds(10));
+        kEventually);
     XDestroyWindow(dpy, probe);
     XSync(dpy, False);
     if (ended)
         fail("ended with status " + std::to_string(status) + " before managing the screen");
     if (!managing)
-        fail("did not manage windows within 10 s");
+        fail("did not manage windows in time");
 }
 
 WindowManager::~WindowManager() {

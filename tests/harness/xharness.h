@@ -104,6 +104,11 @@ using Clock = std::chrono::steady_clock;
 // Polls cond every few milliseconds until it holds or the timeout passes; XSync's nothing itself.
 bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds timeout);
 
+// The deadline for something that must happen sooner or later (a window appears, a program
+// ends): long enough for a small machine busy with other work, and free when the machine is
+// quick, as the waits return once the condition holds. How soon it happens is measured in bench/.
+inline constexpr std::chrono::milliseconds kEventually{30000};
+
 // Top-level windows of every client, mapped or not, also inside window-manager frames.
 std::vector<Window> top_level_windows(Display* dpy);
 // The first top-level window whose whole title (_NET_WM_NAME or WM_NAME) equals title, or 0.

@@ -15,7 +15,7 @@
 namespace xh {
 namespace {
 
-constexpr auto start_deadline = std::chrono::seconds(10);
+constexpr auto start_deadline = kEventually;
 
 // Xvfb talks a lot on stderr (xkbcomp warnings); keep it aside and show it only on failure.
 int open_log() {
@@ -132,7 +132,7 @@ Started start_server(const std::string& what, std::vector<std::string> argv,
         fail("closed its -displayfd pipe without naming a display");
     }
     if (number == timed_out)
-        fail("named no display within 10 s");
+        fail("named no display within " + std::to_string(start_deadline.count() / 1000) + " s");
     if (log >= 0)
         close(log);
     started.number = number;

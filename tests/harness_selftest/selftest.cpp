@@ -48,7 +48,8 @@ class Client {
     void map_and_wait(Window w, const xh::Xvfb& server) {
         XMapWindow(dpy_, w);
         XSync(dpy_, False);
-        ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(server.display(), w).viewable; }, 5s));
+        ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(server.display(), w).viewable; },
+                                   xh::kEventually));
     }
     unsigned long colour(unsigned short r, unsigned short g, unsigned short b) {
         XColor c{};
@@ -77,7 +78,7 @@ TEST_F(Harness, FindsWindowsByTheirWholeTitleMappedOrNot) {
     Window utf8 = client.make_window(10, 10, 50, 50);
     client.set_utf8_title(utf8, "Probe Önizleme");
 
-    EXPECT_EQ(xh::wait_for_window(dpy, "Probe", 2s), latin);
+    EXPECT_EQ(xh::wait_for_window(dpy, "Probe", xh::kEventually), latin);
     EXPECT_EQ(xh::find_window(dpy, "Probe Önizleme"), utf8);
     EXPECT_EQ(xh::window_title(dpy, utf8), "Probe Önizleme");
     EXPECT_EQ(xh::find_window(dpy, "Prob"), 0u);
@@ -140,7 +141,7 @@ std::string received_text(Display* dpy, Window w, size_t want) {
             }
             return text.size() >= want;
         },
-        3s);
+        xh::kEventually);
     return text;
 }
 
@@ -183,7 +184,7 @@ TEST_F(Harness, ButtonClicksReachTheWindowUnderThePointer) {
                                                      : -static_cast<int>(e.xbutton.button));
             return seen.size() >= 2;
         },
-        3s);
+        xh::kEventually);
     EXPECT_EQ(seen, (std::vector<int>{4, -4}));
 }
 
@@ -300,7 +301,7 @@ TEST_F(Harness, ProcessesReportHowTheyEnded) {
     };
     for (const ExitCase& c : cases) {
         xh::Process p(server, {"sh", "-c", c.script}, {{"EXTRA", "yes"}});
-        EXPECT_EQ(p.wait_exit(5s), std::optional<int>(c.status)) << c.script;
+        EXPECT_EQ(p.wait_exit(xh::kEventually), std::optional<int>(c.status)) << c.script;
         EXPECT_FALSE(p.running());
     }
 }
@@ -409,8 +410,8 @@ TEST_F(Harness, WindowManagerFramesWindowsThatAreStillFound) {
         [&] {
             return xh::parent(dpy, w) != DefaultRootWindow(dpy) && xh::geometry(dpy, w).viewable;
         },
-        5s));
-    EXPECT_EQ(xh::wait_for_window(dpy, "Framed", 2s), w);
+        xh::kEventually));
+    EXPECT_EQ(xh::wait_for_window(dpy, "Framed", xh::kEventually), w);
 }
 
 }  // namespace

@@ -100,12 +100,13 @@ struct Observation {
     std::optional<int> status;    // empty: still running at the timeout (then killed)
     Ms elapsed{0};                // from the start to the end seen
     bool caption_window = false;  // a window with the caption existed, shown or hidden
+    Ms caption_window_at{0};      // from the start to when that window was first seen
     bool caption_window_viewable = false;
     std::vector<std::string> shown;  // titles of new top-level windows that became viewable
 };
 
 inline Observation observe(const xh::Xvfb& server, const std::vector<std::string>& args,
-                           const TempDir& dir, Ms timeout = 5000ms,
+                           const TempDir& dir, Ms timeout = xh::kEventually,
                            std::map<std::string, std::string> env = {}) {
     Display* dpy = server.display();
     const std::set<Window> before = viewable_top_levels(dpy);
@@ -123,6 +124,9 @@ inline Observation observe(const xh::Xvfb& server, const std::vector<std::string
     xh::wait_until(
         [&] {
             if (const Window w = xh::find_window(dpy, kCaption)) {
+                if (!o.caption_window) {
+                    o.caption_window_at = std::chrono::duration_cast<Ms>(xh::Clock::now() - start);
+                }
                 o.caption_window = true;
                 const auto p = placement(dpy, w);
                 o.caption_window_viewable = o.caption_window_viewable || (p && p->viewable);

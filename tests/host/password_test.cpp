@@ -41,9 +41,9 @@ struct Change {
         : dpy(server.display()),
           program(server, {ORVANTA_BINARY, "/a", std::to_string(static_cast<long>(owner))},
                   private_env(dir)) {
-        dialog = xh::wait_for_window(dpy, kDialogTitle, 10s);
+        dialog = xh::wait_for_window(dpy, kDialogTitle, xh::kEventually);
         if (dialog != 0) {
-            xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, 10s);
+            xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, xh::kEventually);
         }
     }
     // Types each text into its field, Tab between them, then Enter.
@@ -56,7 +56,7 @@ struct Change {
         }
         xh::key_tap(dpy, "Return");
     }
-    std::optional<int> end() { return program.wait_exit(10s); }
+    std::optional<int> end() { return program.wait_exit(xh::kEventually); }
 
     Display* dpy;
     xh::Process program;
@@ -165,13 +165,13 @@ TEST(PasswordChange, WithoutAHandleTheDialogHasNoOwner) {
     TempDir dir;
     xh::Process program(server, {ORVANTA_BINARY, "/A"}, private_env(dir));
     Display* dpy = server.display();
-    const Window dialog = xh::wait_for_window(dpy, kDialogTitle, 10s);
+    const Window dialog = xh::wait_for_window(dpy, kDialogTitle, xh::kEventually);
     ASSERT_NE(dialog, 0u);
     Window owner = 0;
     EXPECT_EQ(XGetTransientForHint(dpy, dialog, &owner), 0);
-    ASSERT_TRUE(xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, 10s));
+    ASSERT_TRUE(xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, xh::kEventually));
     xh::key_tap(dpy, "Escape");
-    const std::optional<int> status = program.wait_exit(10s);
+    const std::optional<int> status = program.wait_exit(xh::kEventually);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.file("password")));
@@ -215,9 +215,10 @@ Message answer_to(const xh::Xvfb& server, const TempDir& dir, const std::string&
     env["ORVANTA_PASSWORD_FILE"] = file;
     const std::string before = std::filesystem::is_directory(file) ? "" : read_all(file);
     xh::Process program(server, {ORVANTA_BINARY, "/A"}, env);
-    const Window dialog = xh::wait_for_window(dpy, kDialogTitle, 20s);
+    const Window dialog = xh::wait_for_window(dpy, kDialogTitle, xh::kEventually);
     EXPECT_NE(dialog, 0u) << "no password dialog";
-    if (dialog == 0 || !xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, 10s)) {
+    if (dialog == 0 ||
+        !xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, xh::kEventually)) {
         return {};
     }
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -238,10 +239,10 @@ Message answer_to(const xh::Xvfb& server, const TempDir& dir, const std::string&
             seen = message_in(dpy, dialog);
             return seen == first;
         },
-        20s);
+        xh::kEventually);
     EXPECT_TRUE(said) << "no message after OK";
     xh::key_tap(dpy, "Escape");
-    const std::optional<int> status = program.wait_exit(10s);
+    const std::optional<int> status = program.wait_exit(xh::kEventually);
     EXPECT_TRUE(status.has_value());
     EXPECT_EQ(status.value_or(-1), 0);
     if (!std::filesystem::is_directory(file)) {

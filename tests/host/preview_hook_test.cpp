@@ -2,6 +2,8 @@
 // it keeps back, and what the load and unload events leave behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "host/EkranKoruYordam.h"
@@ -50,6 +52,24 @@ LONG_PTR current_proc(HWND window, LONG_PTR probe) {
 }
 
 constexpr UINT kSomeMessage = 0x0401;  // a private message no window handles
+
+constexpr double kEventually = std::chrono::duration<double>(xh::kEventually).count();
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The watchdog's ticks, counted and timed as they come.
+struct Watchdog {
+    explicit Watchdog(FrmÖnizleme& form) {
+        form.Timer1.Tick = [this, &form] {
+            ticks.push_back(now());
+            form.Timer1_Timer();
+        };
+    }
+    std::vector<double> ticks;
+};
 
 class HostedPanel : public tk::Form {
   public:
@@ -112,6 +132,7 @@ TEST(PreviewHook, PreviewFormLifeFromLoadToUnload) {
     ekr::preview_parent = static_cast<std::int32_t>(host);
 
     FrmÖnizleme& form = FrmÖnizleme::instance();
+    const Watchdog watchdog(form);
     tk::Load(form);
     const HWND panel = form.Picture1.hWnd();
     ASSERT_NE(panel, 0u);
@@ -121,7 +142,7 @@ TEST(PreviewHook, PreviewFormLifeFromLoadToUnload) {
     EXPECT_EQ(ekr::preview_client_rect.bottom - ekr::preview_client_rect.top, 112);
     EXPECT_EQ(form.Picture1.Width(), 2280);
     EXPECT_EQ(form.Picture1.Height(), 1680);
-    ASSERT_TRUE(tk::pump_until([&] { return xh::parent(dpy, panel) == host; }, 2));
+    ASSERT_TRUE(tk::pump_until([&] { return xh::parent(dpy, panel) == host; }, kEventually));
 
     // Put a recorder between the hook and the panel's own procedure.
     const LONG_PTR own = ekr::saved_preview_proc;
@@ -133,19 +154,60 @@ TEST(PreviewHook, PreviewFormLifeFromLoadToUnload) {
 
     // A close request sends the panel home; the procedure behind the hook never sees it.
     calls.clear();
+    const size_t ticks_before_close = watchdog.ticks.size();
     EXPECT_EQ(SendMessageA(panel, WM_CLOSE, 0, 0), 0);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(ekr::preview_active, 0);
     ekr::saved_preview_proc = own;
-    ASSERT_TRUE(tk::pump_until([&] { return xh::parent(dpy, panel) == form.hWnd(); }, 2));
+    // Home at once: the request was made while the close request was served, before any tick.
+    XSync(dpy, False);
+    EXPECT_EQ(xh::parent(dpy, panel), form.hWnd());
     EXPECT_TRUE(xh::children(dpy, host).empty());
     EXPECT_TRUE(form.loaded()) << "unloaded before the next tick";
 
     // The next tick unloads the form, and the unload gives the panel its procedure back.
-    ASSERT_TRUE(tk::pump_until([&] { return !form.loaded(); }, 1.0));
+    ASSERT_TRUE(tk::pump_until([&] { return !form.loaded(); }, kEventually));
+    EXPECT_EQ(watchdog.ticks.size(), ticks_before_close + 1) << "not the first tick after";
     EXPECT_EQ(ekr::saved_preview_proc, 0);
     XDestroyWindow(dpy, host);
     XSync(dpy, False);
+}
+
+// The watchdog ticks every 400 ms and ends the preview at its first tick after the host window
+// went, however late a busy machine serves that tick.
+TEST(PreviewHook, TheFirstTickAfterTheHostWentUnloadsTheForm) {
+    xh::Xvfb& x = server();
+    Display* dpy = x.display();
+    const Window host = make_window(dpy, 50, 60, 152, 112);
+    ekr::twips_per_pixel_x = ekr::whole_twips_per_pixel(tk::Screen::TwipsPerPixelX());
+    ekr::twips_per_pixel_y = ekr::whole_twips_per_pixel(tk::Screen::TwipsPerPixelY());
+    ekr::preview_parent = static_cast<std::int32_t>(host);
+
+    FrmÖnizleme& form = FrmÖnizleme::instance();
+    const Watchdog watchdog(form);
+    tk::Load(form);
+    const HWND panel = form.Picture1.hWnd();
+    ASSERT_TRUE(tk::pump_until([&] { return xh::parent(dpy, panel) == host; }, kEventually));
+    // With the host there, ticks come and go.
+    ASSERT_TRUE(tk::pump_until([&] { return watchdog.ticks.size() >= 3; }, kEventually));
+    ASSERT_TRUE(form.loaded());
+
+    XDestroyWindow(dpy, host);
+    XSync(dpy, False);
+    const size_t ticks_before = watchdog.ticks.size();
+    ASSERT_TRUE(tk::pump_until([&] { return !form.loaded(); }, kEventually));
+    EXPECT_EQ(watchdog.ticks.size(), ticks_before + 1) << "not the first tick after";
+    EXPECT_EQ(ekr::saved_preview_proc, 0);
+
+    // Never closer than 400 ms; the closest two, whatever else the machine does, well within
+    // a second.
+    double closest = 1e9;
+    for (size_t i = 1; i < watchdog.ticks.size(); ++i) {
+        const double gap = watchdog.ticks[i] - watchdog.ticks[i - 1];
+        EXPECT_GE(gap, 0.399) << "tick " << i;
+        closest = std::min(closest, gap);
+    }
+    EXPECT_LT(closest, 0.9);
 }
 
 }  // namespace

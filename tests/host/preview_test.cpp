@@ -13,6 +13,13 @@ using namespace host_test;
 constexpr int kHostX = 200;
 constexpr int kHostY = 150;
 
+// The watchdog ends the program at most 400 ms after the host went or the panel was asked to
+// close; that it is the first tick after is checked in-process, and the figure is measured in
+// bench/. Seen from here, the end also takes in the program's wait for a processor on a busy
+// machine and the system's reclaiming of a sanitizer build: seconds, not ticks. A program
+// without the watchdog, or one that ends only on some later event, never ends here.
+constexpr Ms kWithinATickOnABusyMachine = 400ms + 2600ms;
+
 // The program started with "/p <host>" and the panel found inside the host window.
 struct Preview {
     explicit Preview(xh::XvfbOptions options = {}, int width = 152, int height = 112)
@@ -23,7 +30,7 @@ struct Preview {
         program.emplace(server,
                         std::vector<std::string>{ORVANTA_BINARY, "/p", std::to_string(host)},
                         private_env(dir));
-        xh::wait_until([&] { return xh::children(dpy, host).size() == 1; }, 10s);
+        xh::wait_until([&] { return xh::children(dpy, host).size() == 1; }, xh::kEventually);
         const auto inside = xh::children(dpy, host);
         panel = inside.size() == 1 ? inside.front() : 0;
     }
@@ -100,7 +107,7 @@ TEST(Preview, ShowsTheTextsAtTheirPlacesOnBlack) {
             shot = host_shot(dpy, 152, 112);
             return leftmost(shot, 88, 112, is_red) >= 0 && leftmost(shot, 64, 80, is_white) >= 0;
         },
-        10s);
+        xh::kEventually);
     if (!drawn) {
         xh::save_png(shot, ::testing::TempDir() + "preview.png");
     }
@@ -155,7 +162,7 @@ TEST(Preview, HostResizedLaterLeavesThePanelAtItsFirstSize) {
             const auto h = placement(dpy, p.host);
             return h && h->width == 300 && h->height == 200;
         },
-        5s));
+        xh::kEventually));
     // Let a watchdog tick pass after the change: the program is still there and the panel too.
     const auto resized = xh::Clock::now();
     xh::wait_until([&] { return xh::Clock::now() - resized > 500ms || !p.program->running(); }, 2s);
@@ -170,14 +177,15 @@ TEST(Preview, HostDestroyedEndsTheProgramWithinOneTick) {
     Preview p;
     ASSERT_NE(p.panel, 0u);
     Display* dpy = p.server.display();
+    ASSERT_TRUE(p.program->running());
     XDestroyWindow(dpy, p.host);
     XSync(dpy, False);
     const auto gone = xh::Clock::now();
-    const std::optional<int> status = p.program->wait_exit(5s);
+    const std::optional<int> status = p.program->wait_exit(xh::kEventually);
     const auto took = std::chrono::duration_cast<Ms>(xh::Clock::now() - gone);
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_EQ(*status, 0);
-    EXPECT_LE(took, 400ms + 300ms) << took.count() << " ms";
+    EXPECT_LE(took, kWithinATickOnABusyMachine) << took.count() << " ms";
 }
 
 // A close request to the panel: it goes home into the hidden form at once, survives there, and
@@ -188,18 +196,38 @@ TEST(Preview, CloseRequestSendsThePanelHomeAndTheNextTickEnds) {
     Display* dpy = p.server.display();
     const Window form = xh::find_window(dpy, kCaption);
     ASSERT_NE(form, 0u);
+    // The panel's moves and its end reach this connection as events, in the order they
+    // happened, however late a busy machine lets the test read them.
+    XSelectInput(dpy, p.panel, StructureNotifyMask);
+    XSync(dpy, False);
+    ASSERT_TRUE(p.program->running());
 
     xh::send_close_request(dpy, p.panel);
     const auto sent = xh::Clock::now();
-    ASSERT_TRUE(xh::wait_until([&] { return xh::parent(dpy, p.panel) == form; }, 350ms))
-        << "the panel did not go back into the form at once";
+    std::vector<XEvent> events;
+    xh::wait_until(
+        [&] {
+            XEvent e;
+            while (XCheckWindowEvent(dpy, p.panel, StructureNotifyMask, &e)) {
+                if (e.type == ReparentNotify || e.type == DestroyNotify) {
+                    events.push_back(e);
+                }
+            }
+            return !events.empty() && events.back().type == DestroyNotify;
+        },
+        xh::kEventually);
+    // Home into the form first; destroyed only with the form, when the program ends.
+    ASSERT_EQ(events.size(), 2u) << "the panel was not sent home, or not only once";
+    EXPECT_EQ(events[0].type, ReparentNotify);
+    EXPECT_EQ(events[0].xreparent.parent, form);
+    EXPECT_EQ(events[1].type, DestroyNotify);
     EXPECT_TRUE(xh::children(dpy, p.host).empty());
 
-    const std::optional<int> status = p.program->wait_exit(5s);
+    const std::optional<int> status = p.program->wait_exit(xh::kEventually);
     const auto took = std::chrono::duration_cast<Ms>(xh::Clock::now() - sent);
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_EQ(*status, 0);
-    EXPECT_LE(took, 400ms + 300ms) << took.count() << " ms";
+    EXPECT_LE(took, kWithinATickOnABusyMachine) << took.count() << " ms";
     EXPECT_TRUE(placement(dpy, p.host).has_value()) << "the host window went too";
 }
 
@@ -212,7 +240,8 @@ void PrintTo(const NoHostCase& c, std::ostream* os) {
 
 class PreviewWithoutHost : public ::testing::TestWithParam<NoHostCase> {};
 
-// No number, or one naming no window: about one watchdog interval, nothing shown, status 0.
+// No number, or one naming no window: the first watchdog tick after the load ends the program,
+// nothing shown, status 0.
 TEST_P(PreviewWithoutHost, EndsAfterAboutOneTickHavingShownNothing) {
     xh::Xvfb server;
     TempDir dir;
@@ -223,7 +252,10 @@ TEST_P(PreviewWithoutHost, EndsAfterAboutOneTickHavingShownNothing) {
     EXPECT_FALSE(o.caption_window_viewable);
     EXPECT_TRUE(o.shown.empty()) << o.shown.front();
     EXPECT_GE(o.elapsed, 400ms);
-    EXPECT_LE(o.elapsed, 3000ms);
+    // The form's window is made as it loads, and the watchdog counts from the load.
+    EXPECT_LE(o.elapsed - o.caption_window_at, kWithinATickOnABusyMachine)
+        << o.elapsed.count() << " ms after the start, the window seen after "
+        << o.caption_window_at.count() << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PreviewWithoutHost,

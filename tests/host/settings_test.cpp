@@ -23,9 +23,10 @@ struct Settings {
 
     Settings() {
         program.emplace(server, std::vector<std::string>{ORVANTA_BINARY, "/C"}, private_env(dir));
-        window = xh::wait_for_window(server.display(), kCaption, 10s);
+        window = xh::wait_for_window(server.display(), kCaption, xh::kEventually);
         if (window != 0) {
-            xh::wait_until([&] { return xh::geometry(server.display(), window).viewable; }, 10s);
+            xh::wait_until([&] { return xh::geometry(server.display(), window).viewable; },
+                           xh::kEventually);
         }
     }
 };
@@ -120,7 +121,7 @@ TEST(SettingsWindow, ShowsTheKeyHelpPictureInsideAOnePixelBorder) {
             }
             return mismatches == 0;
         },
-        10s);
+        xh::kEventually);
     if (!drawn) {
         xh::save_png(shot, ::testing::TempDir() + "settings_window.png");
     }
@@ -144,7 +145,7 @@ TEST(SettingsWindow, ClosingItEndsTheProgram) {
     Settings s;
     ASSERT_NE(s.window, 0u);
     xh::send_close_request(s.server.display(), s.window);
-    const std::optional<int> status = s.program->wait_exit(5s);
+    const std::optional<int> status = s.program->wait_exit(xh::kEventually);
     ASSERT_TRUE(status.has_value()) << "still running after the close request";
     EXPECT_EQ(*status, 0);
 }
@@ -156,15 +157,15 @@ TEST(SettingsWindow, UnderAWindowManagerKeepsItsClientArea) {
     TempDir dir;
     xh::Process program(server, {ORVANTA_BINARY, "/C"}, private_env(dir));
     Display* dpy = server.display();
-    const Window w = xh::wait_for_window(dpy, kCaption, 10s);
+    const Window w = xh::wait_for_window(dpy, kCaption, xh::kEventually);
     ASSERT_NE(w, 0u);
-    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(dpy, w).viewable; }, 10s));
+    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(dpy, w).viewable; }, xh::kEventually));
     const xh::Geometry g = xh::geometry(dpy, w);
     EXPECT_EQ(g.width, 650);
     EXPECT_EQ(g.height, 241);
     EXPECT_NE(xh::parent(dpy, w), DefaultRootWindow(dpy)) << "not framed by the manager";
     xh::send_close_request(dpy, w);
-    const std::optional<int> status = program.wait_exit(5s);
+    const std::optional<int> status = program.wait_exit(xh::kEventually);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
 }

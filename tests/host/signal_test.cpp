@@ -53,21 +53,23 @@ TEST_P(SignalWithABoxOpen, ClosesTheBoxAndEndsTheProgram) {
     argv.insert(argv.end(), box_case.args.begin(), box_case.args.end());
     xh::Process program(server, argv, private_env(dir));
 
-    const Window box = xh::wait_for_window(dpy, box_case.title, 20s);
+    const Window box = xh::wait_for_window(dpy, box_case.title, xh::kEventually);
     ASSERT_NE(box, 0u) << "no box";
-    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(dpy, box).viewable; }, 10s));
+    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(dpy, box).viewable; }, xh::kEventually));
     ASSERT_TRUE(program.running());
 
     ASSERT_EQ(::kill(program.pid(), signal_case.signal), 0);
-    const std::optional<int> status = program.wait_exit(20s);
-    ASSERT_TRUE(status.has_value()) << "still running 20 s after the signal";
+    const std::optional<int> status = program.wait_exit(xh::kEventually);
+    ASSERT_TRUE(status.has_value()) << "still running long after the signal";
     EXPECT_LT(*status, 128) << "ended by the signal itself, not by the program";
     if (box_case.error_status) {
         EXPECT_NE(*status, 0);
     } else {
         EXPECT_EQ(*status, 0);
     }
-    EXPECT_EQ(xh::find_window(dpy, box_case.title), 0u);
+    // The server drops the box once it has seen the connection close, a moment after the exit.
+    EXPECT_TRUE(
+        xh::wait_until([&] { return xh::find_window(dpy, box_case.title) == 0; }, xh::kEventually));
     EXPECT_FALSE(std::filesystem::exists(dir.file("password")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("quorvid")));
 }

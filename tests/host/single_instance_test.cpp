@@ -22,7 +22,7 @@ int caption_windows(Display* dpy) {
 void expect_second_saver_ends_silently(const xh::Xvfb& server, const TempDir& dir) {
     Display* dpy = server.display();
     ASSERT_EQ(caption_windows(dpy), 1);
-    const Observation o = observe(server, {"/S"}, dir, 10s);
+    const Observation o = observe(server, {"/S"}, dir, xh::kEventually);
     ASSERT_TRUE(o.status.has_value()) << "the second copy is still running";
     EXPECT_EQ(*o.status, 0);
     EXPECT_TRUE(o.shown.empty()) << "the second copy showed " << o.shown.front();
@@ -33,9 +33,10 @@ TEST(SingleInstance, SettingsWindowOfAFirstCopyKeepsTheViewerClosed) {
     xh::Xvfb server;
     TempDir dir;
     xh::Process first(server, {ORVANTA_BINARY, "/C"}, private_env(dir));
-    const Window w = xh::wait_for_window(server.display(), kCaption, 10s);
+    const Window w = xh::wait_for_window(server.display(), kCaption, xh::kEventually);
     ASSERT_NE(w, 0u);
-    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(server.display(), w).viewable; }, 10s));
+    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(server.display(), w).viewable; },
+                               xh::kEventually));
     expect_second_saver_ends_silently(server, dir);
     EXPECT_TRUE(first.running());
 }
@@ -46,7 +47,8 @@ TEST(SingleInstance, HiddenPreviewFormOfAFirstCopyKeepsTheViewerClosed) {
     Display* dpy = server.display();
     const Window host = make_window(dpy, 100, 100, 152, 112);
     xh::Process first(server, {ORVANTA_BINARY, "/p", std::to_string(host)}, private_env(dir));
-    ASSERT_TRUE(xh::wait_until([&] { return xh::children(dpy, host).size() == 1; }, 10s))
+    ASSERT_TRUE(
+        xh::wait_until([&] { return xh::children(dpy, host).size() == 1; }, xh::kEventually))
         << "the panel never came into the host";
     const Window form = xh::find_window(dpy, kCaption);
     ASSERT_NE(form, 0u);
@@ -59,9 +61,10 @@ TEST(SingleInstance, ViewerOfAFirstCopyKeepsASecondViewerClosed) {
     xh::Xvfb server;
     TempDir dir;
     xh::Process first(server, {ORVANTA_BINARY, "/S"}, private_env(dir));
-    const Window w = xh::wait_for_window(server.display(), kCaption, 20s);
+    const Window w = xh::wait_for_window(server.display(), kCaption, xh::kEventually);
     ASSERT_NE(w, 0u);
-    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(server.display(), w).viewable; }, 20s));
+    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(server.display(), w).viewable; },
+                               xh::kEventually));
     expect_second_saver_ends_silently(server, dir);
     EXPECT_TRUE(first.running());
 }
@@ -97,7 +100,7 @@ TEST_P(ForeignChildWithTheCaption, DoesNotKeepTheViewerClosed) {
             }
             return shown || !program.running();
         },
-        20s);
+        xh::kEventually);
     EXPECT_TRUE(shown) << "the viewer did not show";
     EXPECT_TRUE(program.running());
 }

@@ -122,7 +122,7 @@ TEST_P(SaverSwitch, ShowsTheViewer) {
     argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
     xh::Process program(server, argv, private_env(dir));
     Display* dpy = server.display();
-    const Window viewer = xh::wait_for_window(dpy, kCaption, 20s);
+    const Window viewer = xh::wait_for_window(dpy, kCaption, xh::kEventually);
     ASSERT_NE(viewer, 0u) << "no viewer window";
     ASSERT_TRUE(xh::wait_until(
         [&] {
@@ -130,7 +130,7 @@ TEST_P(SaverSwitch, ShowsTheViewer) {
             return g.viewable && g.x == 0 && g.y == 0 && g.width == server.width() &&
                    g.height == server.height();
         },
-        20s))
+        xh::kEventually))
         << "the window does not cover the screen";
     EXPECT_TRUE(program.running());
 }
@@ -146,9 +146,9 @@ TEST(SettingsSwitch, WithColonAndNumberShowsTheSettingsWindow) {
     TempDir dir;
     xh::Process program(server, {ORVANTA_BINARY, "/c:1234"}, private_env(dir));
     Display* dpy = server.display();
-    const Window w = xh::wait_for_window(dpy, kCaption, 10s);
+    const Window w = xh::wait_for_window(dpy, kCaption, xh::kEventually);
     ASSERT_NE(w, 0u);
-    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(dpy, w).viewable; }, 10s));
+    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(dpy, w).viewable; }, xh::kEventually));
     const xh::Geometry g = xh::geometry(dpy, w);
     EXPECT_EQ(g.width, 650);
     EXPECT_EQ(g.height, 241);
@@ -190,9 +190,9 @@ TEST_P(HandleOverflow, ShowsTheErrorBoxAndEndsWithNonZeroStatus) {
     const std::set<Window> before = viewable_top_levels(dpy);
     xh::Process program(server, argv, private_env(dir));
 
-    const Window box = xh::wait_for_window(dpy, kTitle, 10s);
+    const Window box = xh::wait_for_window(dpy, kTitle, xh::kEventually);
     ASSERT_NE(box, 0u) << "no error box";
-    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(dpy, box).viewable; }, 5s));
+    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(dpy, box).viewable; }, xh::kEventually));
     EXPECT_EQ(xh::find_window(dpy, kCaption), 0u) << "a form was loaded";
     std::set<Window> now = viewable_top_levels(dpy);
     for (Window w : before) {
@@ -200,10 +200,10 @@ TEST_P(HandleOverflow, ShowsTheErrorBoxAndEndsWithNonZeroStatus) {
     }
     EXPECT_EQ(now, std::set<Window>{box}) << "something besides the box is shown";
 
-    ASSERT_TRUE(xh::wait_until([&] { return xh::input_focus(dpy) == box; }, 5s))
+    ASSERT_TRUE(xh::wait_until([&] { return xh::input_focus(dpy) == box; }, xh::kEventually))
         << "the box has no focus";
     xh::key_tap(dpy, "Return");
-    const std::optional<int> status = program.wait_exit(5s);
+    const std::optional<int> status = program.wait_exit(xh::kEventually);
     ASSERT_TRUE(status.has_value()) << "Enter did not close the box";
     EXPECT_NE(*status, 0);
     EXPECT_LT(*status, 128) << "ended by a signal";

@@ -41,7 +41,7 @@ struct Answered {
     bool dialog_seen;
 };
 Answered with_answer(const std::function<BOOL()>& call, const std::function<void(Display*)>& answer,
-                     Ms dialog_timeout = 10s) {
+                     Ms dialog_timeout = xh::kEventually) {
     Display* dpy = session().server.display();
     std::atomic<bool> done{false};
     std::atomic<bool> seen{false};
@@ -57,7 +57,7 @@ Answered with_answer(const std::function<BOOL()>& call, const std::function<void
             return;
         }
         seen = true;
-        xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, 10s);
+        xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, xh::kEventually);
         answer(dpy);
     });
     const BOOL result = call();

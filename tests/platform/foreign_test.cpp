@@ -25,7 +25,7 @@ std::unique_ptr<xh::Process> foreign(const std::string& title, int width, int he
 }
 
 Window wait_window(const std::string& title) {
-    return xh::wait_for_window(server().display(), title, 5s);
+    return xh::wait_for_window(server().display(), title, xh::kEventually);
 }
 
 // The window manager has framed w and finished taking it on: WM_STATE is set last.
@@ -80,7 +80,7 @@ TEST(FindWindow, FindsAClientInsideTheWindowManagersFrame) {
     auto helper = foreign("Foreign Framed Window", 120, 80, true, false);
     Display* dpy = server().display();
     const Window w = wait_window("Foreign Framed Window");
-    ASSERT_TRUE(xh::wait_until([&] { return managed(dpy, w); }, 30s));
+    ASSERT_TRUE(xh::wait_until([&] { return managed(dpy, w); }, xh::kEventually));
     EXPECT_EQ(w, FindWindowA(nullptr, "Foreign Framed Window"));
 }
 
@@ -103,7 +103,7 @@ TEST_P(ForeignChild, AChildWindowOfAnotherClientIsNeverFound) {
     XMapWindow(dpy, top);
     XSync(dpy, False);
     if (GetParam()) {
-        ASSERT_TRUE(xh::wait_until([&] { return managed(dpy, top); }, 30s))
+        ASSERT_TRUE(xh::wait_until([&] { return managed(dpy, top); }, xh::kEventually))
             << "the window manager did not take the window on";
     }
     EXPECT_EQ(top, FindWindowA(nullptr, "Foreign Parent Window"));
@@ -131,8 +131,8 @@ TEST(IsWindow, IsZeroRightAfterTheOtherProcessDestroysItsWindow) {
     EXPECT_EQ(90, rect.bottom);
 
     kill(helper->pid(), SIGUSR1);
-    ASSERT_TRUE(
-        xh::wait_until([&] { return xh::find_window(dpy, "Foreign Doomed Window") == 0; }, 5s));
+    ASSERT_TRUE(xh::wait_until([&] { return xh::find_window(dpy, "Foreign Doomed Window") == 0; },
+                               xh::kEventually));
     EXPECT_FALSE(IsWindow(w));
     RECT untouched{1, 2, 3, 4};
     EXPECT_FALSE(GetClientRect(w, &untouched));

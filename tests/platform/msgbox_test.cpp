@@ -97,7 +97,7 @@ TEST_P(MsgBoxKeys, IsFoundByTitleDrawsItsTextAndClosesWhileTimersTick) {
     EXPECT_NEAR((server().height() - seen.geometry.height) / 2, seen.geometry.y, 1);
     // Closed: the window is gone.
     EXPECT_TRUE(xh::wait_until([&] { return xh::find_window(server().display(), title) == 0; },
-                               std::chrono::seconds(5)));
+                               xh::kEventually));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, MsgBoxKeys, testing::Values("Return", "space", "Escape", "click"));

@@ -42,14 +42,18 @@ TEST(Timers, OneMillisecondTicksNoMoreOftenThanEveryTenAndFiveSecondsCountFromTh
     server();
     TimerForm form;
     tk::Load(form);
-    tk::pump(1.0);
+    tk::pump(2.0);
     form.Show();  // the slow timer counts from the load, not from here
-    ASSERT_TRUE(tk::pump_until([&] { return !form.slow_ticks.empty(); }, 7.0));
+    const double shown_at = now();
+    ASSERT_TRUE(tk::pump_until([&] { return !form.slow_ticks.empty(); },
+                               std::chrono::duration<double>(xh::kEventually).count()));
     tk::pump(0.2);
     ASSERT_EQ(1u, form.slow_ticks.size());
     const double after = form.slow_ticks.front() - form.loaded_at;
     EXPECT_GE(after, 4.99);
-    EXPECT_LT(after, 5.5);
+    // Before five seconds from the showing could have passed: two seconds to spare for a busy
+    // machine's late tick.
+    EXPECT_LT(form.slow_ticks.front(), shown_at + 5.0) << after;
 
     // 1 ms is served as 10 ms: never more ticks than 10 ms steps, never two close together
     // (a little slack for the scheduler between the loop and the handler's clock).
@@ -69,13 +73,14 @@ TEST(Timers, DisablingStopsAndEnablingCountsAnew) {
     TimerForm form;
     form.slow.SetEnabled(false);
     tk::Load(form);
-    ASSERT_TRUE(tk::pump_until([&] { return form.fast_ticks.size() >= 3; }, 2.0));
+    const double eventually = std::chrono::duration<double>(xh::kEventually).count();
+    ASSERT_TRUE(tk::pump_until([&] { return form.fast_ticks.size() >= 3; }, eventually));
     form.fast.SetEnabled(false);
     const size_t stopped_at = form.fast_ticks.size();
     tk::pump(0.1);
     EXPECT_EQ(stopped_at, form.fast_ticks.size());
     form.fast.SetEnabled(true);
-    ASSERT_TRUE(tk::pump_until([&] { return form.fast_ticks.size() > stopped_at; }, 2.0));
+    ASSERT_TRUE(tk::pump_until([&] { return form.fast_ticks.size() > stopped_at; }, eventually));
     tk::Unload(form);
     const size_t unloaded_at = form.fast_ticks.size();
     tk::pump(0.1);

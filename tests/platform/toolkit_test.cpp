@@ -65,7 +65,7 @@ TEST(Forms, FirstShowingRaisesLoadResizeActivateThenPaint) {
     EXPECT_EQ((std::vector<std::string>{"Load", "Resize", "Activate", "Paint"}),
               std::vector<std::string>(form.events.begin(), form.events.begin() + 4));
     Display* dpy = server().display();
-    const Window w = xh::wait_for_window(dpy, "Platform Order Form", 5s);
+    const Window w = xh::wait_for_window(dpy, "Platform Order Form", xh::kEventually);
     ASSERT_EQ(w, form.hWnd());
     ASSERT_TRUE(serve_until([&] { return xh::geometry(dpy, w).viewable; }));
     const xh::Geometry g = xh::geometry(dpy, w);
@@ -84,7 +84,7 @@ TEST(Forms, CloseRequestUnloadsAndTerminates) {
     const Window w = form.hWnd();
     Display* dpy = server().display();
     // Another connection's request may reach the server before ours made the window.
-    ASSERT_EQ(w, xh::wait_for_window(dpy, "Platform Close Form", 5s));
+    ASSERT_EQ(w, xh::wait_for_window(dpy, "Platform Close Form", xh::kEventually));
     xh::send_close_request(dpy, w);
     ASSERT_TRUE(serve_until([&] { return !form.loaded(); }));
     ASSERT_GE(form.events.size(), 2u);

@@ -61,7 +61,7 @@ struct Outcome {
 };
 Outcome answered(const std::function<long()>& call,
                  const std::function<void(Display*, Window)>& person,
-                 std::chrono::milliseconds wait_for_dialog = 10s) {
+                 std::chrono::milliseconds wait_for_dialog = xh::kEventually) {
     Display* dpy = session().server->display();
     std::atomic<bool> returned{false};
     Outcome out;
@@ -73,7 +73,7 @@ Outcome answered(const std::function<long()>& call,
             },
             wait_for_dialog);
         if (out.dialog != 0 &&
-            xh::wait_until([&] { return xh::input_focus(dpy) == out.dialog; }, 10s)) {
+            xh::wait_until([&] { return xh::input_focus(dpy) == out.dialog; }, xh::kEventually)) {
             person(dpy, out.dialog);
         }
     });
@@ -119,7 +119,7 @@ TEST_F(PasswordDialog, AWrongPasswordIsSaidAndMayBeTriedAgain) {
     const Outcome o = answered(verify, [&](Display* dpy, Window w) {
         EXPECT_FALSE(shows_red_text(dpy, w));
         enter(dpy, "yanlis");
-        said = xh::wait_until([&] { return shows_red_text(dpy, w); }, 10s);
+        said = xh::wait_until([&] { return shows_red_text(dpy, w); }, xh::kEventually);
         enter(dpy, "dogru");
     });
     EXPECT_NE(o.dialog, 0u);
@@ -189,7 +189,7 @@ TEST_F(PasswordDialog, ChangeRefusesTwoDifferentNewPasswordsAndKeepsTheDialog) {
         xh::type_text(dpy, "birinci");
         xh::key_tap(dpy, "Tab");
         enter(dpy, "ikinci");
-        said = xh::wait_until([&] { return shows_red_text(dpy, w); }, 10s);
+        said = xh::wait_until([&] { return shows_red_text(dpy, w); }, xh::kEventually);
         // Both new fields were emptied and the first holds the focus again.
         xh::type_text(dpy, "ucuncu");
         xh::key_tap(dpy, "Tab");
@@ -210,7 +210,7 @@ TEST_F(PasswordDialog, ChangeWithAWrongOldPasswordChangesNothing) {
         xh::type_text(dpy, "yeni");
         xh::key_tap(dpy, "Tab");
         enter(dpy, "yeni");
-        said = xh::wait_until([&] { return shows_red_text(dpy, w); }, 10s);
+        said = xh::wait_until([&] { return shows_red_text(dpy, w); }, xh::kEventually);
         xh::key_tap(dpy, "Escape");
     });
     EXPECT_TRUE(said);

@@ -52,7 +52,7 @@ TEST_P(SaverMode, CoversTheScreenOnTopAndEndsWithStatusZeroOnAClose) {
     xh::Process program(server, {ORVANTA_BINARY, "/S"}, {{"XDG_RUNTIME_DIR", dir}});
     Display* dpy = server.display();
 
-    const Window w = xh::wait_for_window(dpy, kCaption, 20s);
+    const Window w = xh::wait_for_window(dpy, kCaption, xh::kEventually);
     ASSERT_NE(w, 0u) << "no window titled " << kCaption;
     EXPECT_EQ(xh::window_title(dpy, w), kCaption);
     const bool placed = xh::wait_until(
@@ -60,7 +60,7 @@ TEST_P(SaverMode, CoversTheScreenOnTopAndEndsWithStatusZeroOnAClose) {
             const xh::Geometry g = xh::geometry(dpy, w);
             return g.viewable && g.x == 0 && g.y == 0 && g.width == p.width && g.height == p.height;
         },
-        20s);
+        xh::kEventually);
     const xh::Geometry g = xh::geometry(dpy, w);
     EXPECT_TRUE(placed) << "at " << g.x << "," << g.y << " size " << g.width << "x" << g.height
                         << (g.viewable ? "" : " not viewable");
@@ -101,12 +101,12 @@ TEST_P(SaverMode, CoversTheScreenOnTopAndEndsWithStatusZeroOnAClose) {
             }
             return false;
         },
-        20s);
+        xh::kEventually);
     EXPECT_TRUE(drawn);
     ASSERT_TRUE(program.running()) << "the viewer ended by itself";
 
     xh::send_close_request(dpy, w);
-    const auto status = program.wait_exit(10s);
+    const auto status = program.wait_exit(xh::kEventually);
     ASSERT_TRUE(status.has_value()) << "still running after the close request";
     EXPECT_EQ(*status, 0);
     EXPECT_FALSE(std::filesystem::exists(dir + "/quorvid"));
@@ -133,9 +133,9 @@ TEST(SaverModeWithoutGlx, OneFatalErrorBoxThenANonZeroEnd) {
     xh::Process program(server, {ORVANTA_BINARY, "/S"}, {{"XDG_RUNTIME_DIR", dir}});
     Display* dpy = server.display();
 
-    const Window box = xh::wait_for_window(dpy, "Fatal Error In Orvanta Panorama", 20s);
+    const Window box = xh::wait_for_window(dpy, "Fatal Error In Orvanta Panorama", xh::kEventually);
     ASSERT_NE(box, 0u) << "no fatal-error box";
-    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(dpy, box).viewable; }, 10s));
+    ASSERT_TRUE(xh::wait_until([&] { return xh::geometry(dpy, box).viewable; }, xh::kEventually));
     // The viewer window is loaded at most, never shown.
     const Window viewer = xh::find_window(dpy, kCaption);
     if (viewer != 0) {
@@ -148,7 +148,7 @@ TEST(SaverModeWithoutGlx, OneFatalErrorBoxThenANonZeroEnd) {
             return xh::red(p) > 180 && xh::green(p) < 80 && xh::blue(p) < 80;
         });
     };
-    EXPECT_TRUE(xh::wait_until([&] { return red_pixels() > 20; }, 10s));
+    EXPECT_TRUE(xh::wait_until([&] { return red_pixels() > 20; }, xh::kEventually));
     // OK by the keyboard once the box has the focus.
     const bool focused = xh::wait_until(
         [&] {
@@ -157,10 +157,10 @@ TEST(SaverModeWithoutGlx, OneFatalErrorBoxThenANonZeroEnd) {
             XGetInputFocus(dpy, &focus, &revert);
             return focus == box || xh::parent(dpy, focus) == box;
         },
-        10s);
+        xh::kEventually);
     EXPECT_TRUE(focused);
     xh::key_tap(dpy, "Return");
-    const auto status = program.wait_exit(10s);
+    const auto status = program.wait_exit(xh::kEventually);
     ASSERT_TRUE(status.has_value()) << "still running after OK: a second box?";
     EXPECT_NE(*status, 0);
     std::filesystem::remove_all(dir);
@@ -172,7 +172,7 @@ TEST(ViewerEndDeathTest, ACloseRequestEndsTheProgramWithStatusZero) {
         {
             Form1& form = vc::start_viewer(vc::Start::Show);
             xh::send_close_request(vc::server().display(), form.hWnd());
-            tk::pump(10);
+            tk::pump(std::chrono::duration<double>(xh::kEventually).count());
         },
         ::testing::ExitedWithCode(0), "");
 }

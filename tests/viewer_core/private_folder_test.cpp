@@ -284,10 +284,10 @@ TEST_P(TextureFolder, ThePanoramaIsShownAndNothingOutsideItsFolderIsTouched) {
     xh::Xvfb server;
     Display* dpy = server.display();
     const auto program = start_viewer(server, layout);
-    const Window w = xh::wait_for_window(dpy, kCaption, 30s);
+    const Window w = xh::wait_for_window(dpy, kCaption, xh::kEventually);
     ASSERT_NE(w, 0u) << "the viewer window did not appear";
-    EXPECT_TRUE(
-        xh::wait_until([&] { return xh::geometry(dpy, w).viewable && panorama_shown(dpy); }, 30s))
+    EXPECT_TRUE(xh::wait_until([&] { return xh::geometry(dpy, w).viewable && panorama_shown(dpy); },
+                               xh::kEventually))
         << "no panorama on the screen";
     // The texture exists: the step is over and its folder cleared.
     for (const std::string& path : layout.left_empty) {
@@ -296,7 +296,7 @@ TEST_P(TextureFolder, ThePanoramaIsShownAndNothingOutsideItsFolderIsTouched) {
 
     ASSERT_TRUE(program->running()) << "the viewer ended by itself";
     ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
-    const auto status = program->wait_exit(20s);
+    const auto status = program->wait_exit(xh::kEventually);
     ASSERT_TRUE(status.has_value()) << "still running after SIGTERM";
     EXPECT_EQ(*status, 0);
 
@@ -355,10 +355,11 @@ TEST_P(InterruptedStart, LeavesNoTemporaryFileOrFolder) {
         }
         return false;
     };
-    ASSERT_TRUE(xh::wait_until([&] { return file_there() || !program->running(); }, 30s));
+    ASSERT_TRUE(
+        xh::wait_until([&] { return file_there() || !program->running(); }, xh::kEventually));
     ASSERT_TRUE(program->running()) << "the viewer ended before the temporary file was seen";
     ASSERT_EQ(::kill(program->pid(), c.signal), 0);
-    const auto status = program->wait_exit(20s);
+    const auto status = program->wait_exit(xh::kEventually);
     ASSERT_TRUE(status.has_value()) << "still running after the signal";
     EXPECT_EQ(*status, 0) << "not ended by its own end path";
     if (c.fresh_folder) {

@@ -92,8 +92,9 @@ inline Form1& start_viewer(Start start, const tk::Image* panorama = nullptr) {
     form.Timer1.SetEnabled(false);
     form.Timer2.SetEnabled(false);
     if (start == Start::Show) {
-        const bool shown = tk::pump_until(
-            [&] { return xh::geometry(server().display(), form.hWnd()).viewable; }, 10);
+        const bool shown =
+            tk::pump_until([&] { return xh::geometry(server().display(), form.hWnd()).viewable; },
+                           std::chrono::duration<double>(xh::kEventually).count());
         EXPECT_TRUE(shown) << "the viewer window never became viewable";
     }
     return form;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <system_error>
 #include <vector>
@@ -57,11 +58,15 @@ RunningViewer::PrivateFolder::~PrivateFolder() {
     }
 }
 
-RunningViewer::RunningViewer(int width, int height)
-    : RunningViewer(xh::XvfbOptions{.width = width, .height = height}) {}
+RunningViewer::RunningViewer(int width, int height) : RunningViewer(width, height, {}) {}
+
+RunningViewer::RunningViewer(int width, int height,
+                             const std::function<void(Display*, Window)>& watch)
+    : RunningViewer(xh::XvfbOptions{.width = width, .height = height}, false, {}, watch) {}
 
 RunningViewer::RunningViewer(xh::XvfbOptions options, bool window_manager,
-                             const std::function<void(Display*)>& before_start)
+                             const std::function<void(Display*)>& before_start,
+                             const std::function<void(Display*, Window)>& watch)
     : server_(std::move(options)) {
     if (window_manager) {
         window_manager_.emplace(server_);
@@ -73,16 +78,25 @@ RunningViewer::RunningViewer(xh::XvfbOptions options, bool window_manager,
     process_ = std::make_unique<xh::Process>(
         server_, std::vector<std::string>{ORVANTA_BINARY},
         std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", folder_.path}});
-    form_ = xh::wait_for_window(dpy(), kCaption, 15s);
+    form_ = xh::wait_for_window(dpy(), kCaption, xh::kEventually);
     if (form_ == 0) {
         ADD_FAILURE() << "the viewer window did not appear";
         return;
     }
-    EXPECT_TRUE(
-        xh::wait_until([&] { return xh::geometry(dpy(), form_).viewable && drawn(dpy()); }, 15s))
+    auto wait_watching = [&](const std::function<bool()>& cond) {
+        return xh::wait_until(
+            [&] {
+                if (watch) {
+                    watch(dpy(), form_);
+                }
+                return cond();
+            },
+            xh::kEventually);
+    };
+    EXPECT_TRUE(wait_watching([&] { return xh::geometry(dpy(), form_).viewable && drawn(dpy()); }))
         << "the viewer window was not shown and drawn";
     // Keys typed before the window has taken the focus would go wherever the pointer is.
-    EXPECT_TRUE(xh::wait_until([&] { return focus_inside(dpy(), form_); }, 5s))
+    EXPECT_TRUE(wait_watching([&] { return focus_inside(dpy(), form_); }))
         << "the viewer window did not take the focus";
 }
 

@@ -92,7 +92,7 @@ TEST_P(TwoMonitors, TheViewerCoversThePrimaryMonitorAndDrawsNothingOnTheOther) {
         [&] {
             return (key_help = viewer_e2e::shown_box(dpy, viewer.form(), 650, 290)).has_value();
         },
-        20s))
+        xh::kEventually))
         << "F1 showed no key help";
     const xh::Geometry k = xh::geometry(dpy, *key_help);
     EXPECT_EQ(k.x - 1, p.x + 187);
@@ -101,7 +101,8 @@ TEST_P(TwoMonitors, TheViewerCoversThePrimaryMonitorAndDrawsNothingOnTheOther) {
     // A few frames of the tour later, the other monitor still shows what it showed before.
     xh::key_tap(dpy, "F9");
     const xh::Shot drawn = xh::screenshot(dpy);
-    ASSERT_TRUE(xh::wait_until([&] { return !same_area(drawn, xh::screenshot(dpy), p); }, 20s))
+    ASSERT_TRUE(
+        xh::wait_until([&] { return !same_area(drawn, xh::screenshot(dpy), p); }, xh::kEventually))
         << "the viewer drew nothing new";
     EXPECT_TRUE(same_area(before, xh::screenshot(dpy), c.desktop.other))
         << "the viewer drew on the other monitor";
@@ -121,13 +122,15 @@ TEST_P(TwoMonitors, MouseLookPutsThePointerBackAtThePrimaryMonitorsCentre) {
 
     // The first movement re-centres: the mouse look starts from screen position 0, 0.
     xh::pointer_move(dpy, p.x + 300, p.y + 200);
-    EXPECT_TRUE(xh::wait_until(at_centre, 20s)) << "the first movement did not re-centre";
+    EXPECT_TRUE(xh::wait_until(at_centre, xh::kEventually))
+        << "the first movement did not re-centre";
     // Into the left margin of the primary monitor: back to the centre.
     xh::pointer_move(dpy, p.x + 2, p.y + 200);
-    EXPECT_TRUE(xh::wait_until(at_centre, 20s)) << "the left margin did not re-centre";
+    EXPECT_TRUE(xh::wait_until(at_centre, xh::kEventually)) << "the left margin did not re-centre";
     // Into the bottom margin.
     xh::pointer_move(dpy, p.x + 400, p.y + p.height - 2);
-    EXPECT_TRUE(xh::wait_until(at_centre, 20s)) << "the bottom margin did not re-centre";
+    EXPECT_TRUE(xh::wait_until(at_centre, xh::kEventually))
+        << "the bottom margin did not re-centre";
     EXPECT_TRUE(viewer.process().running());
 }
 

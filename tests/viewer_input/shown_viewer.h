@@ -25,7 +25,7 @@ xh::Xvfb& server();
 
 // Serves the toolkit's loop until cond holds or the timeout passes.
 bool pump_until(const std::function<bool()>& cond,
-                std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+                std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 
 struct Rgb {
     int r, g, b;
@@ -35,7 +35,7 @@ std::string to_string(const Rgb& c);
 // Waits until the screen, sampled away from the banner and the key-help picture, shows colour c
 // within a tolerance of 3; returns the colour last seen.
 Rgb wait_for_colour(const Rgb& c,
-                    std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+                    std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 
 // The lighting state that the presets change, as the set-up left it, put back between tests.
 void restore_start_lighting();
