@@ -4,6 +4,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <set>
 
 namespace xh {
 namespace {
@@ -62,6 +64,17 @@ Shot screenshot(Display* dpy, Window w) {
 
 bool save_png(const Shot& shot, const std::string& path) {
     return png::write_rgb(path, shot.width, shot.height, shot.pixels);
+}
+
+bool panorama_shown(Display* dpy) {
+    const Shot shot = screenshot(dpy);
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < shot.height; y += 16) {
+        if (std::abs(y - shot.height / 2) < 60)
+            continue;
+        for (int x = 0; x < shot.width; x += 16) colours.insert(shot.at(x, y));
+    }
+    return colours.size() > 50;
 }
 
 }  // namespace xh

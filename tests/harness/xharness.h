@@ -154,6 +154,10 @@ struct Shot {
 };
 // The root window (or the given window), as the screen shows it.
 Shot screenshot(Display* dpy, Window w = 0);
+// Whether the screen shows the panorama: more than a handful of colours on a coarse grid above
+// and below the middle strip, where the viewer's banner stands. A sphere without its texture is
+// one plain colour.
+bool panorama_shown(Display* dpy);
 bool save_png(const Shot& shot, const std::string& path);
 
 inline int red(std::uint32_t p) {

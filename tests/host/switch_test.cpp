@@ -83,34 +83,37 @@ DisplaylessRun run_without_display(const std::vector<std::string>& args, const T
     return run;
 }
 
-class WithoutADisplay : public ::testing::TestWithParam<SilentCase> {};
-
-// A switch that does nothing needs no display: it ends silently with status 0 without one too.
-TEST_P(WithoutADisplay, ASwitchThatDoesNothingEndsSilentlyWithStatusZero) {
-    TempDir dir;
-    const DisplaylessRun run = run_without_display(GetParam().args, dir);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "");
+// Where no display can be opened: a switch that does nothing needs none and ends silently with
+// status 0; the modes that show something say there is no display and end with status 1.
+struct DisplaylessCase {
+    std::vector<std::string> args;
+    int status = 0;
+    std::string output;
+};
+void PrintTo(const DisplaylessCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.args);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WithoutADisplay,
-                         ::testing::Values(SilentCase{{"/X"}}, SilentCase{{"x"}},
-                                           SilentCase{{"-s"}}, SilentCase{{"/"}}));
+class WithoutADisplay : public ::testing::TestWithParam<DisplaylessCase> {};
 
-class NeedsADisplay : public ::testing::TestWithParam<SilentCase> {};
-
-// The modes that show something say that there is no display and end with status 1.
-TEST_P(NeedsADisplay, AModeThatShowsSomethingSaysSoAndEndsWithStatusOne) {
+TEST_P(WithoutADisplay, OnlyTheModesThatShowSomethingNeedOne) {
     TempDir dir;
     const DisplaylessRun run = run_without_display(GetParam().args, dir);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "orvanta: cannot open display\n");
+    EXPECT_EQ(run.status, GetParam().status);
+    EXPECT_EQ(run.output, GetParam().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NeedsADisplay,
-                         ::testing::Values(SilentCase{{}}, SilentCase{{"/S"}}, SilentCase{{"/C"}},
-                                           SilentCase{{"/P", "655"}}, SilentCase{{"/A", "655"}},
-                                           SilentCase{{"/P", "2147483648"}}));
+constexpr const char* kNoDisplay = "orvanta: cannot open display\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WithoutADisplay,
+    ::testing::Values(DisplaylessCase{{"/X"}, 0, ""}, DisplaylessCase{{"x"}, 0, ""},
+                      DisplaylessCase{{"-s"}, 0, ""}, DisplaylessCase{{"/"}, 0, ""},
+                      DisplaylessCase{{}, 1, kNoDisplay}, DisplaylessCase{{"/S"}, 1, kNoDisplay},
+                      DisplaylessCase{{"/C"}, 1, kNoDisplay},
+                      DisplaylessCase{{"/P", "655"}, 1, kNoDisplay},
+                      DisplaylessCase{{"/A", "655"}, 1, kNoDisplay},
+                      DisplaylessCase{{"/P", "2147483648"}, 1, kNoDisplay}));
 
 class SaverSwitch : public ::testing::TestWithParam<SilentCase> {};
 

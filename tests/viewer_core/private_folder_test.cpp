@@ -117,22 +117,6 @@ std::vector<std::string> entries(const std::string& path) {
     return names;
 }
 
-// The sphere shows the panorama: many colours above and below the middle strip where the banner
-// stands. Without the texture the sphere is one plain colour.
-bool panorama_shown(Display* dpy) {
-    const xh::Shot shot = xh::screenshot(dpy);
-    std::set<std::uint32_t> colours;
-    for (int y = 0; y < shot.height; y += 16) {
-        if (std::abs(y - shot.height / 2) < 60) {
-            continue;
-        }
-        for (int x = 0; x < shot.width; x += 16) {
-            colours.insert(shot.at(x, y));
-        }
-    }
-    return colours.size() > 50;
-}
-
 // How the folders were left for the viewer, and where it may leave nothing behind.
 struct Layout {
     std::map<std::string, std::string> env{};
@@ -286,8 +270,8 @@ TEST_P(TextureFolder, ThePanoramaIsShownAndNothingOutsideItsFolderIsTouched) {
     const auto program = start_viewer(server, layout);
     const Window w = xh::wait_for_window(dpy, kCaption, xh::kEventually);
     ASSERT_NE(w, 0u) << "the viewer window did not appear";
-    EXPECT_TRUE(xh::wait_until([&] { return xh::geometry(dpy, w).viewable && panorama_shown(dpy); },
-                               xh::kEventually))
+    EXPECT_TRUE(xh::wait_until(
+        [&] { return xh::geometry(dpy, w).viewable && xh::panorama_shown(dpy); }, xh::kEventually))
         << "no panorama on the screen";
     // The texture exists: the step is over and its folder cleared.
     for (const std::string& path : layout.left_empty) {

@@ -24,22 +24,6 @@ int luminance(std::uint32_t p) {
     return (xh::red(p) * 3 + xh::green(p) * 6 + xh::blue(p)) / 10;
 }
 
-// The sphere is drawn when the picture is more than a handful of colours above and below the
-// middle strip, where the banner stands.
-bool drawn(Display* dpy) {
-    const xh::Shot shot = xh::screenshot(dpy);
-    std::set<std::uint32_t> colours;
-    for (int y = 0; y < shot.height; y += 16) {
-        if (std::abs(y - shot.height / 2) < 60) {
-            continue;
-        }
-        for (int x = 0; x < shot.width; x += 16) {
-            colours.insert(shot.at(x, y));
-        }
-    }
-    return colours.size() > 50;
-}
-
 }  // namespace
 
 RunningViewer::PrivateFolder::PrivateFolder() {
@@ -93,8 +77,9 @@ RunningViewer::RunningViewer(xh::XvfbOptions options, bool window_manager,
             },
             xh::kEventually);
     };
-    EXPECT_TRUE(wait_watching([&] { return xh::geometry(dpy(), form_).viewable && drawn(dpy()); }))
-        << "the viewer window was not shown and drawn";
+    EXPECT_TRUE(wait_watching([&] {
+        return xh::geometry(dpy(), form_).viewable && xh::panorama_shown(dpy());
+    })) << "the viewer window was not shown and drawn";
     // Keys typed before the window has taken the focus would go wherever the pointer is.
     EXPECT_TRUE(wait_watching([&] { return focus_inside(dpy(), form_); }))
         << "the viewer window did not take the focus";
