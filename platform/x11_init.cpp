@@ -1,6 +1,8 @@
 // The X connection: opening it, atoms, the error trap, the screen's dpi and the key table.
 #include "platform/x11_platform.h"
 
+#include "platform/blank_cursor.h"
+
 #include <X11/Xresource.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
@@ -80,15 +82,6 @@ double read_dpi(Display* dpy) {
         XrmDestroyDatabase(db);
     }
     return dpi;
-}
-
-Cursor make_blank_cursor(Display* dpy, ::Window root) {
-    char bits[1] = {0};
-    Pixmap pixmap = XCreateBitmapFromData(dpy, root, bits, 1, 1);
-    XColor black{};
-    Cursor cursor = XCreatePixmapCursor(dpy, pixmap, pixmap, &black, &black, 0, 0);
-    XFreePixmap(dpy, pixmap);
-    return cursor;
 }
 
 void on_signal(int) {
