@@ -134,15 +134,7 @@ void handle(Box& box, XEvent& e) {
 void set_properties(const Box& box, const std::string& title) {
     x11::State& s = state();
     Display* dpy = s.display;
-    XTextProperty name{};
-    char* text = const_cast<char*>(title.c_str());
-    if (Xutf8TextListToTextProperty(dpy, &text, 1, XStdICCTextStyle, &name) == Success) {
-        XSetWMName(dpy, box.window, &name);
-        XFree(name.value);
-    }
-    XChangeProperty(dpy, box.window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(title.data()),
-                    static_cast<int>(title.size()));
+    x11::set_window_title(dpy, box.window, title);
     Atom protocols[] = {atom("WM_DELETE_WINDOW")};
     XSetWMProtocols(dpy, box.window, protocols, 1);
     XWMHints hints{};

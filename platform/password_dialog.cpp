@@ -281,15 +281,7 @@ bool is_window(Display* dpy, HWND owner) {
 
 void set_properties(Dialog& d, const std::string& title, HWND owner) {
     Display* dpy = d.dpy;
-    XTextProperty name{};
-    char* text = const_cast<char*>(title.c_str());
-    if (Xutf8TextListToTextProperty(dpy, &text, 1, XStdICCTextStyle, &name) == Success) {
-        XSetWMName(dpy, d.window, &name);
-        XFree(name.value);
-    }
-    XChangeProperty(dpy, d.window, x11::atom("_NET_WM_NAME"), x11::atom("UTF8_STRING"), 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
-                    static_cast<int>(title.size()));
+    x11::set_window_title(dpy, d.window, title);
     Atom protocols[] = {x11::atom("WM_DELETE_WINDOW")};
     XSetWMProtocols(dpy, d.window, protocols, 1);
     XWMHints hints{};

@@ -56,4 +56,7 @@ ScreenPlace centred_on_screen(int width, int height);
 // Interned once.
 Atom atom(const char* name);
 
+// WM_NAME and _NET_WM_NAME of a top-level window, from UTF-8 text.
+void set_window_title(Display* dpy, ::Window window, const std::string& title);
+
 }  // namespace tk::x11
