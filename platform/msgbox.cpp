@@ -64,22 +64,23 @@ void draw(Box& box) {
                    kButtonHeight - 1);
     XFreeGC(dpy, gc);
 
-    XftDraw* xft = XftDrawCreate(dpy, box.window, s.visual, s.colormap);
+    XftDraw* draw = x11::xft().DrawCreate(dpy, box.window, s.visual, s.colormap);
     XftColor black = x11::xft_color(kBlack);
     int y = box.text_y + box.font->ascent;
     for (const std::string& line : box.lines) {
-        XftDrawStringUtf8(xft, &black, box.font, box.text_x, y,
-                          reinterpret_cast<const FcChar8*>(line.data()),
-                          static_cast<int>(line.size()));
+        x11::xft().DrawStringUtf8(draw, &black, box.font, box.text_x, y,
+                                  reinterpret_cast<const FcChar8*>(line.data()),
+                                  static_cast<int>(line.size()));
         y += box.font->height;
     }
     const std::string ok = "OK";
     const int ok_x = box.button_x + (kButtonWidth - text_width(box.font, ok)) / 2;
     const int ok_y = box.button_y + (kButtonHeight + box.font->ascent - box.font->descent) / 2;
-    XftDrawStringUtf8(xft, &black, box.font, ok_x, ok_y,
-                      reinterpret_cast<const FcChar8*>(ok.data()), static_cast<int>(ok.size()));
-    XftColorFree(dpy, s.visual, s.colormap, &black);
-    XftDrawDestroy(xft);
+    x11::xft().DrawStringUtf8(draw, &black, box.font, ok_x, ok_y,
+                              reinterpret_cast<const FcChar8*>(ok.data()),
+                              static_cast<int>(ok.size()));
+    x11::xft().ColorFree(dpy, s.visual, s.colormap, &black);
+    x11::xft().DrawDestroy(draw);
 }
 
 bool on_button(const Box& box, int x, int y) {

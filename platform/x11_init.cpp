@@ -223,6 +223,9 @@ XftFont* open_font(const std::string& family, double points, bool bold, bool ita
     if (it != cache.end()) {
         return it->second;
     }
+    if (!xft_loaded()) {
+        return nullptr;
+    }
     // fontconfig knows the metric-compatible Liberation faces by their own names.
     std::string name = family;
     if (name == "Times New Roman") {
@@ -233,7 +236,7 @@ XftFont* open_font(const std::string& family, double points, bool bold, bool ita
         name = "Liberation Mono";
     }
     const double pixels = points * s.dpi / 72.0;
-    XftFont* font = XftFontOpen(
+    XftFont* font = xft().FontOpen(
         s.display, s.screen, XFT_FAMILY, XftTypeString, name.c_str(), XFT_PIXEL_SIZE, XftTypeDouble,
         pixels, XFT_WEIGHT, XftTypeInteger, bold ? XFT_WEIGHT_BOLD : XFT_WEIGHT_MEDIUM, XFT_SLANT,
         XftTypeInteger, italic ? XFT_SLANT_ITALIC : XFT_SLANT_ROMAN, nullptr);

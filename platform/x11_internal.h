@@ -2,13 +2,14 @@
 #pragma once
 
 #include <X11/Xlib.h>
-#include <X11/Xft/Xft.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/xft.h"
 
 namespace tk::x11 {
 
