@@ -136,6 +136,9 @@ void set_form_properties(Form& form) {
         set_atoms(w, "_NET_WM_STATE", states);
     }
     set_icon(form, w);
+    // Other clients see the window with its caption from here on, a second instance looking for
+    // it included, also while a long load keeps the loop from running.
+    XFlush(dpy);
 }
 
 }  // namespace x11

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 namespace tk::x11 {
 
@@ -111,6 +112,39 @@ void install_signals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// The toolkit's atoms in one round trip, rather than one each when first used.
+void intern_atoms(State& s) {
+    static const char* const names[] = {
+        "UTF8_STRING",
+        "WM_DELETE_WINDOW",
+        "WM_PROTOCOLS",
+        "WM_STATE",
+        "_MOTIF_WM_HINTS",
+        "_NET_SUPPORTING_WM_CHECK",
+        "_NET_WM_ICON",
+        "_NET_WM_NAME",
+        "_NET_WM_PID",
+        "_NET_WM_STATE",
+        "_NET_WM_STATE_ABOVE",
+        "_NET_WM_STATE_FULLSCREEN",
+        "_NET_WM_STATE_MAXIMIZED_HORZ",
+        "_NET_WM_STATE_MAXIMIZED_VERT",
+        "_NET_WM_STATE_SKIP_PAGER",
+        "_NET_WM_STATE_SKIP_TASKBAR",
+        "_NET_WM_WINDOW_TYPE",
+        "_NET_WM_WINDOW_TYPE_DIALOG",
+        "_NET_WM_WINDOW_TYPE_NORMAL",
+    };
+    constexpr int count = static_cast<int>(std::size(names));
+    Atom atoms[count] = {};
+    XInternAtoms(s.display, const_cast<char**>(names), count, False, atoms);
+    for (int i = 0; i < count; ++i) {
+        if (atoms[i] != None) {  // one left out is interned when first asked for
+            s.atoms.emplace(names[i], atoms[i]);
+        }
+    }
+}
+
 }  // namespace
 
 bool open_display(const char* name) {
@@ -128,6 +162,7 @@ bool open_display(const char* name) {
     s.visual = DefaultVisual(s.display, s.screen);
     s.depth = DefaultDepth(s.display, s.screen);
     s.colormap = DefaultColormap(s.display, s.screen);
+    intern_atoms(s);
     s.dpi = read_dpi(s.display);
     read_primary_monitor();
     s.blank_cursor = make_blank_cursor(s.display, s.root);
