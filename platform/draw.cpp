@@ -2,8 +2,6 @@
 // off at the edge, and the labels it holds, in Xft.
 #include "platform/x11_platform.h"
 
-#include <X11/Xft/Xft.h>
-
 #include <bit>
 #include <cmath>
 
@@ -94,17 +92,18 @@ void draw_label(Label& label, ::Window w) {
     const int y = to_pixels(label.top, unit);
     const int width = std::max(0, to_pixels(label.width, unit));
     const int height = std::max(0, to_pixels(label.height, unit));
-    XftDraw* draw = XftDrawCreate(s.display, w, s.visual, s.colormap);
+    XftDraw* draw = xft().DrawCreate(s.display, w, s.visual, s.colormap);
     if (draw == nullptr) {
         return;
     }
     XRectangle clip{static_cast<short>(x), static_cast<short>(y),
                     static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
-    XftDrawSetClipRectangles(draw, 0, 0, &clip, 1);
+    xft().DrawSetClipRectangles(draw, 0, 0, &clip, 1);
     if (!label.transparent) {
         XftColor back = xft_color(label.back_color);
-        XftDrawRect(draw, &back, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
-        XftColorFree(s.display, s.visual, s.colormap, &back);
+        xft().DrawRect(draw, &back, x, y, static_cast<unsigned>(width),
+                       static_cast<unsigned>(height));
+        xft().ColorFree(s.display, s.visual, s.colormap, &back);
     }
     XftColor fore = xft_color(label.fore_color);
     // Lines break at '\n'; each starts at the label's left edge.
@@ -115,14 +114,14 @@ void draw_label(Label& label, ::Window w) {
         if (end == std::string::npos) {
             end = label.caption.size();
         }
-        XftDrawStringUtf8(draw, &fore, font, x, line_y,
-                          reinterpret_cast<const FcChar8*>(label.caption.data() + start),
-                          static_cast<int>(end - start));
+        xft().DrawStringUtf8(draw, &fore, font, x, line_y,
+                             reinterpret_cast<const FcChar8*>(label.caption.data() + start),
+                             static_cast<int>(end - start));
         line_y += font->height;
         start = end + 1;
     }
-    XftColorFree(s.display, s.visual, s.colormap, &fore);
-    XftDrawDestroy(draw);
+    xft().ColorFree(s.display, s.visual, s.colormap, &fore);
+    xft().DrawDestroy(draw);
 }
 
 }  // namespace
@@ -135,7 +134,7 @@ XftColor xft_color(Display* dpy, Visual* visual, Colormap colormap, std::uint8_t
     rc.blue = static_cast<unsigned short>(blue * 0x101);
     rc.alpha = 0xFFFF;
     XftColor color{};
-    XftColorAllocValue(dpy, visual, colormap, &rc, &color);
+    xft().ColorAllocValue(dpy, visual, colormap, &rc, &color);
     return color;
 }
 
@@ -146,8 +145,8 @@ XftColor xft_color(std::uint32_t bgr) {
 
 int text_width(Display* dpy, XftFont* font, std::string_view text) {
     XGlyphInfo extents{};
-    XftTextExtentsUtf8(dpy, font, reinterpret_cast<const FcChar8*>(text.data()),
-                       static_cast<int>(text.size()), &extents);
+    xft().TextExtentsUtf8(dpy, font, reinterpret_cast<const FcChar8*>(text.data()),
+                          static_cast<int>(text.size()), &extents);
     return extents.xOff;
 }
 

@@ -68,15 +68,7 @@ void set_form_properties(Form& form) {
     const ::Window w = form.hWnd();
     const auto& n = ToolkitAccess::native(form);
 
-    XTextProperty name{};
-    char* caption = const_cast<char*>(form.caption.c_str());
-    if (Xutf8TextListToTextProperty(dpy, &caption, 1, XStdICCTextStyle, &name) == Success) {
-        XSetWMName(dpy, w, &name);
-        XFree(name.value);
-    }
-    XChangeProperty(dpy, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(form.caption.data()),
-                    static_cast<int>(form.caption.size()));
+    set_window_title(dpy, w, form.caption);
 
     XClassHint class_hint{};
     char res_name[] = "orvanta";
@@ -144,6 +136,9 @@ void set_form_properties(Form& form) {
         set_atoms(w, "_NET_WM_STATE", states);
     }
     set_icon(form, w);
+    // Other clients see the window with its caption from here on, a second instance looking for
+    // it included, also while a long load keeps the loop from running.
+    XFlush(dpy);
 }
 
 }  // namespace x11

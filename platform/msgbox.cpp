@@ -64,22 +64,23 @@ void draw(Box& box) {
                    kButtonHeight - 1);
     XFreeGC(dpy, gc);
 
-    XftDraw* xft = XftDrawCreate(dpy, box.window, s.visual, s.colormap);
+    XftDraw* draw = x11::xft().DrawCreate(dpy, box.window, s.visual, s.colormap);
     XftColor black = x11::xft_color(kBlack);
     int y = box.text_y + box.font->ascent;
     for (const std::string& line : box.lines) {
-        XftDrawStringUtf8(xft, &black, box.font, box.text_x, y,
-                          reinterpret_cast<const FcChar8*>(line.data()),
-                          static_cast<int>(line.size()));
+        x11::xft().DrawStringUtf8(draw, &black, box.font, box.text_x, y,
+                                  reinterpret_cast<const FcChar8*>(line.data()),
+                                  static_cast<int>(line.size()));
         y += box.font->height;
     }
     const std::string ok = "OK";
     const int ok_x = box.button_x + (kButtonWidth - text_width(box.font, ok)) / 2;
     const int ok_y = box.button_y + (kButtonHeight + box.font->ascent - box.font->descent) / 2;
-    XftDrawStringUtf8(xft, &black, box.font, ok_x, ok_y,
-                      reinterpret_cast<const FcChar8*>(ok.data()), static_cast<int>(ok.size()));
-    XftColorFree(dpy, s.visual, s.colormap, &black);
-    XftDrawDestroy(xft);
+    x11::xft().DrawStringUtf8(draw, &black, box.font, ok_x, ok_y,
+                              reinterpret_cast<const FcChar8*>(ok.data()),
+                              static_cast<int>(ok.size()));
+    x11::xft().ColorFree(dpy, s.visual, s.colormap, &black);
+    x11::xft().DrawDestroy(draw);
 }
 
 bool on_button(const Box& box, int x, int y) {
@@ -134,15 +135,7 @@ void handle(Box& box, XEvent& e) {
 void set_properties(const Box& box, const std::string& title) {
     x11::State& s = state();
     Display* dpy = s.display;
-    XTextProperty name{};
-    char* text = const_cast<char*>(title.c_str());
-    if (Xutf8TextListToTextProperty(dpy, &text, 1, XStdICCTextStyle, &name) == Success) {
-        XSetWMName(dpy, box.window, &name);
-        XFree(name.value);
-    }
-    XChangeProperty(dpy, box.window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(title.data()),
-                    static_cast<int>(title.size()));
+    x11::set_window_title(dpy, box.window, title);
     Atom protocols[] = {atom("WM_DELETE_WINDOW")};
     XSetWMProtocols(dpy, box.window, protocols, 1);
     XWMHints hints{};

@@ -55,8 +55,9 @@ int text_width(const Dialog& d, const std::string& text) {
 }
 
 void draw_text(Dialog& d, const XftColor& colour, int x, int y, const std::string& text) {
-    XftDrawStringUtf8(d.draw, &colour, d.font, x, y, reinterpret_cast<const FcChar8*>(text.data()),
-                      static_cast<int>(text.size()));
+    x11::xft().DrawStringUtf8(d.draw, &colour, d.font, x, y,
+                              reinterpret_cast<const FcChar8*>(text.data()),
+                              static_cast<int>(text.size()));
 }
 
 XRectangle field_rect(const Dialog& d, int i) {
@@ -281,15 +282,7 @@ bool is_window(Display* dpy, HWND owner) {
 
 void set_properties(Dialog& d, const std::string& title, HWND owner) {
     Display* dpy = d.dpy;
-    XTextProperty name{};
-    char* text = const_cast<char*>(title.c_str());
-    if (Xutf8TextListToTextProperty(dpy, &text, 1, XStdICCTextStyle, &name) == Success) {
-        XSetWMName(dpy, d.window, &name);
-        XFree(name.value);
-    }
-    XChangeProperty(dpy, d.window, x11::atom("_NET_WM_NAME"), x11::atom("UTF8_STRING"), 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
-                    static_cast<int>(title.size()));
+    x11::set_window_title(dpy, d.window, title);
     Atom protocols[] = {x11::atom("WM_DELETE_WINDOW")};
     XSetWMProtocols(dpy, d.window, protocols, 1);
     XWMHints hints{};
@@ -321,7 +314,7 @@ void layout(Dialog& d) {
     d.width = kMargin + d.label_width + kGap + kFieldWidth + kMargin;
     d.height =
         kMargin + rows * (d.row_height + 8) + d.font->height + kGap + kButtonHeight + kMargin;
-    d.mark = XftCharExists(d.dpy, d.font, 0x2022) ? "\u2022" : "*";
+    d.mark = x11::xft().CharExists(d.dpy, d.font, 0x2022) ? "\u2022" : "*";
 }
 
 }  // namespace
@@ -399,7 +392,7 @@ bool run_dialog(HWND owner, const std::string& title, std::span<const Field> fie
                       static_cast<unsigned>(d.height), 0, DefaultDepth(dpy, scr), InputOutput,
                       visual, CWBackPixel | CWColormap | CWEventMask, &attributes);
     d.gc = XCreateGC(dpy, d.window, 0, nullptr);
-    d.draw = XftDrawCreate(dpy, d.window, visual, colormap);
+    d.draw = x11::xft().DrawCreate(dpy, d.window, visual, colormap);
     set_properties(d, title, owner);
     x11::set_event_handler(d.window, [&d](XEvent& e) { handle(d, e); });
     XMapRaised(dpy, d.window);
@@ -408,12 +401,12 @@ bool run_dialog(HWND owner, const std::string& title, std::span<const Field> fie
     x11::run_modal([&d] { return d.done; });
 
     x11::clear_event_handler(d.window);
-    XftDrawDestroy(d.draw);
+    x11::xft().DrawDestroy(d.draw);
     XFreeGC(dpy, d.gc);
     XDestroyWindow(dpy, d.window);
     for (XftColor* c : {&d.colours.face, &d.colours.field, &d.colours.text, &d.colours.frame,
                         &d.colours.focus, &d.colours.error}) {
-        XftColorFree(dpy, visual, colormap, c);
+        x11::xft().ColorFree(dpy, visual, colormap, c);
     }
     XSync(dpy, False);
     return d.accepted;

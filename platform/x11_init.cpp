@@ -1,6 +1,8 @@
 // The X connection: opening it, atoms, the error trap, the screen's dpi and the key table.
 #include "platform/x11_platform.h"
 
+#include "platform/blank_cursor.h"
+
 #include <X11/Xresource.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 namespace tk::x11 {
 
@@ -82,15 +85,6 @@ double read_dpi(Display* dpy) {
     return dpi;
 }
 
-Cursor make_blank_cursor(Display* dpy, ::Window root) {
-    char bits[1] = {0};
-    Pixmap pixmap = XCreateBitmapFromData(dpy, root, bits, 1, 1);
-    XColor black{};
-    Cursor cursor = XCreatePixmapCursor(dpy, pixmap, pixmap, &black, &black, 0, 0);
-    XFreePixmap(dpy, pixmap);
-    return cursor;
-}
-
 void on_signal(int) {
     const int saved = errno;
     const char byte = 1;
@@ -118,6 +112,39 @@ void install_signals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// The toolkit's atoms in one round trip, rather than one each when first used.
+void intern_atoms(State& s) {
+    static const char* const names[] = {
+        "UTF8_STRING",
+        "WM_DELETE_WINDOW",
+        "WM_PROTOCOLS",
+        "WM_STATE",
+        "_MOTIF_WM_HINTS",
+        "_NET_SUPPORTING_WM_CHECK",
+        "_NET_WM_ICON",
+        "_NET_WM_NAME",
+        "_NET_WM_PID",
+        "_NET_WM_STATE",
+        "_NET_WM_STATE_ABOVE",
+        "_NET_WM_STATE_FULLSCREEN",
+        "_NET_WM_STATE_MAXIMIZED_HORZ",
+        "_NET_WM_STATE_MAXIMIZED_VERT",
+        "_NET_WM_STATE_SKIP_PAGER",
+        "_NET_WM_STATE_SKIP_TASKBAR",
+        "_NET_WM_WINDOW_TYPE",
+        "_NET_WM_WINDOW_TYPE_DIALOG",
+        "_NET_WM_WINDOW_TYPE_NORMAL",
+    };
+    constexpr int count = static_cast<int>(std::size(names));
+    Atom atoms[count] = {};
+    XInternAtoms(s.display, const_cast<char**>(names), count, False, atoms);
+    for (int i = 0; i < count; ++i) {
+        if (atoms[i] != None) {  // one left out is interned when first asked for
+            s.atoms.emplace(names[i], atoms[i]);
+        }
+    }
+}
+
 }  // namespace
 
 bool open_display(const char* name) {
@@ -135,6 +162,7 @@ bool open_display(const char* name) {
     s.visual = DefaultVisual(s.display, s.screen);
     s.depth = DefaultDepth(s.display, s.screen);
     s.colormap = DefaultColormap(s.display, s.screen);
+    intern_atoms(s);
     s.dpi = read_dpi(s.display);
     read_primary_monitor();
     s.blank_cursor = make_blank_cursor(s.display, s.root);
@@ -230,6 +258,9 @@ XftFont* open_font(const std::string& family, double points, bool bold, bool ita
     if (it != cache.end()) {
         return it->second;
     }
+    if (!xft_loaded()) {
+        return nullptr;
+    }
     // fontconfig knows the metric-compatible Liberation faces by their own names.
     std::string name = family;
     if (name == "Times New Roman") {
@@ -240,7 +271,7 @@ XftFont* open_font(const std::string& family, double points, bool bold, bool ita
         name = "Liberation Mono";
     }
     const double pixels = points * s.dpi / 72.0;
-    XftFont* font = XftFontOpen(
+    XftFont* font = xft().FontOpen(
         s.display, s.screen, XFT_FAMILY, XftTypeString, name.c_str(), XFT_PIXEL_SIZE, XftTypeDouble,
         pixels, XFT_WEIGHT, XftTypeInteger, bold ? XFT_WEIGHT_BOLD : XFT_WEIGHT_MEDIUM, XFT_SLANT,
         XftTypeInteger, italic ? XFT_SLANT_ITALIC : XFT_SLANT_ROMAN, nullptr);

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <X11/Xlib.h>
-#include <X11/Xft/Xft.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/xft.h"
 
 namespace tk::x11 {
 
@@ -55,5 +56,8 @@ ScreenPlace centred_on_screen(int width, int height);
 
 // Interned once.
 Atom atom(const char* name);
+
+// WM_NAME and _NET_WM_NAME of a top-level window, from UTF-8 text.
+void set_window_title(Display* dpy, ::Window window, const std::string& title);
 
 }  // namespace tk::x11

@@ -166,6 +166,93 @@ TEST(Forms, FixedSingleIsNotResizable) {
     EXPECT_EQ(200, hints.max_height);
 }
 
+// WM_NAME of a title: type and bytes exactly as Xlib's own conversion makes them (STRING for
+// Latin-1 text, COMPOUND_TEXT for other), read back as the title; _NET_WM_NAME in UTF-8.
+struct TitleCase {
+    const char* label;
+    std::string title;
+    bool latin1;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class FormTitle : public testing::TestWithParam<std::tuple<bool, TitleCase>> {};
+
+struct RawProperty {
+    Atom type = None;
+    std::string bytes;
+};
+
+RawProperty raw_property(Display* dpy, Window w, Atom property) {
+    RawProperty p;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, property, 0, 1024, False, AnyPropertyType, &p.type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr) {
+        p.bytes.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return p;
+}
+
+TEST_P(FormTitle, ReadsBackAsWrittenInBothProperties) {
+    server();
+    const auto& [with_wm, c] = GetParam();
+    std::optional<xh::WindowManager> wm;
+    if (with_wm) {
+        wm.emplace(server());
+    }
+    Display* dpy = server().display();
+    Plain form(c.title);
+    form.Show();
+    const Window w = form.hWnd();
+    ASSERT_TRUE(serve_until([&] { return xh::geometry(dpy, w).viewable; }));
+
+    XTextProperty expected{};
+    char* text = const_cast<char*>(c.title.c_str());
+    ASSERT_EQ(Success, Xutf8TextListToTextProperty(dpy, &text, 1, XStdICCTextStyle, &expected));
+    const std::string expected_bytes(reinterpret_cast<const char*>(expected.value),
+                                     expected.nitems);
+    XFree(expected.value);
+
+    const RawProperty name = raw_property(dpy, w, XA_WM_NAME);
+    EXPECT_EQ(c.latin1 ? XA_STRING : XInternAtom(dpy, "COMPOUND_TEXT", False), name.type);
+    EXPECT_EQ(expected.encoding, name.type);
+    EXPECT_EQ(expected_bytes, name.bytes);
+    XTextProperty read{reinterpret_cast<unsigned char*>(const_cast<char*>(name.bytes.data())),
+                       name.type, 8, name.bytes.size()};
+    char** list = nullptr;
+    int count = 0;
+    ASSERT_EQ(Success, Xutf8TextPropertyToTextList(dpy, &read, &list, &count));
+    ASSERT_EQ(1, count);
+    EXPECT_EQ(c.title, list[0]);
+    XFreeStringList(list);
+
+    const RawProperty net_name = raw_property(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False));
+    EXPECT_EQ(XInternAtom(dpy, "UTF8_STRING", False), net_name.type);
+    EXPECT_EQ(c.title, net_name.bytes);
+    EXPECT_EQ(w, FindWindowA(nullptr, c.title.c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, FormTitle,
+    testing::Combine(
+        testing::Values(false, true),
+        testing::Values(TitleCase{"Ascii", "Platform Title Form", true},
+                        TitleCase{"Latin1", "Platform \u00d6nizleme \u00c7 \u00ff", true},
+                        TitleCase{"Turkish", "Platform Yard\u0131m \u00c7\u0131k\u0131\u015f",
+                                  false})),
+    [](const testing::TestParamInfo<std::tuple<bool, TitleCase>>& info) {
+        return std::string(std::get<1>(info.param).label) +
+               (std::get<0>(info.param) ? "UnderOpenbox" : "");
+    });
+
 TEST(Forms, SizeChangesByCodeAndByTheServerRaiseResize) {
     server();
     Display* dpy = server().display();
