@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "private_xvfb.h"
+#include "support.h"
 
 namespace {
 
@@ -130,10 +131,7 @@ class Run {
         if (!server_.name().empty()) {
             dpy_ = XOpenDisplay(server_.name().c_str());
         }
-        dir_ = (std::filesystem::temp_directory_path() / "orvanta-end-XXXXXX").string();
-        if (::mkdtemp(dir_.data()) == nullptr) {
-            dir_.clear();
-        }
+        dir_ = runtime_folder("orvanta-end");
     }
     ~Run() {
         if (pid_ > 0 && !ended_) {

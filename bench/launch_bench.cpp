@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "private_xvfb.h"
+#include "support.h"
 
 extern char** environ;
 
@@ -78,25 +79,6 @@ void save_ppm(Display* dpy, const std::string& path) {
     XDestroyImage(image);
 }
 
-struct Memory {
-    long rss_kb = -1;  // resident now
-    long hwm_kb = -1;  // peak resident
-};
-
-Memory memory_of(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    Memory m;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            m.hwm_kb = std::strtol(line.c_str() + 6, nullptr, 10);
-        } else if (line.rfind("VmRSS:", 0) == 0) {
-            m.rss_kb = std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return m;
-}
-
 struct Run {
     double first_frame_ms = -1;
     Memory at_frame;  // read as soon as the frame is seen
@@ -110,11 +92,8 @@ struct Program {
 
 Run launch(Display* dpy, const std::string& display, const Program& program,
            const std::string& shot) {
-    std::string dir = "/dev/shm/orvanta-launch-XXXXXX";
-    if (!std::filesystem::is_directory("/dev/shm")) {
-        dir = (std::filesystem::temp_directory_path() / "orvanta-launch-XXXXXX").string();
-    }
-    if (::mkdtemp(dir.data()) == nullptr) {
+    const std::string dir = runtime_folder("orvanta-launch");
+    if (dir.empty()) {
         return {};
     }
     // The same environment for both: ours, with the display and a private runtime folder.
@@ -178,15 +157,6 @@ Run launch(Display* dpy, const std::string& display, const Program& program,
     }
     std::filesystem::remove_all(dir);
     return run;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void usage() {

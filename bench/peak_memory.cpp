@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "private_xvfb.h"
+#include "support.h"
 
 namespace {
 
@@ -71,25 +72,6 @@ bool first_frame(Display* dpy, const std::string& title, bool any_colour) {
     return any_colour ? coloured : varied;
 }
 
-struct Memory {
-    long hwm_kb = -1;  // peak resident size
-    long rss_kb = -1;  // resident size now
-};
-
-Memory memory_of(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    Memory m;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            m.hwm_kb = std::strtol(line.c_str() + 6, nullptr, 10);
-        } else if (line.rfind("VmRSS:", 0) == 0) {
-            m.rss_kb = std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return m;
-}
-
 Memory measure(const char* binary, const char* argument, const std::string& title,
                bool any_colour) {
     PrivateXvfb server(1024, 768);
@@ -97,8 +79,8 @@ Memory measure(const char* binary, const char* argument, const std::string& titl
         return {};
     }
     Display* dpy = XOpenDisplay(server.name().c_str());
-    std::string dir = (std::filesystem::temp_directory_path() / "orvanta-peak-XXXXXX").string();
-    if (dpy == nullptr || ::mkdtemp(dir.data()) == nullptr) {
+    const std::string dir = runtime_folder("orvanta-peak");
+    if (dpy == nullptr || dir.empty()) {
         return {};
     }
     const pid_t pid = fork();

@@ -23,6 +23,7 @@
 #include "platform/toolkit.h"
 #include "platform/win32.h"
 #include "private_xvfb.h"
+#include "support.h"
 #include "viewer/Form1.h"
 #include "viewer/bmp_reader.h"
 #include "viewer/texture_upload.h"
@@ -63,15 +64,6 @@ long minor_faults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // One piece of work, timed; the figures are milliseconds, then page faults.
@@ -224,12 +216,8 @@ int main(int argc, char** argv) {
         std::fputs("orvanta_texture_cold: Xvfb did not start\n", stderr);
         return 1;
     }
-    // The texture step's folder in memory, as $XDG_RUNTIME_DIR usually is.
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                           ? "/dev/shm"
-                                           : std::filesystem::temp_directory_path();
-    std::string runtime = (base / "orvanta-cold-XXXXXX").string();
-    if (::mkdtemp(runtime.data()) == nullptr) {
+    const std::string runtime = runtime_folder("orvanta-cold");
+    if (runtime.empty()) {
         return 1;
     }
     const char* self = "/proc/self/exe";

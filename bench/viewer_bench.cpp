@@ -19,6 +19,7 @@
 #include "platform/toolkit.h"
 #include "platform/win32.h"
 #include "private_xvfb.h"
+#include "support.h"
 #include "viewer/Form1.h"
 #include "viewer/bmp_reader.h"
 
@@ -171,13 +172,9 @@ int main(int argc, char** argv) {
         std::fputs("orvanta_bench: Xvfb did not start\n", stderr);
         return 1;
     }
-    // The texture step's folder goes to a private place of this run, in memory as
-    // $XDG_RUNTIME_DIR usually is.
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                           ? "/dev/shm"
-                                           : std::filesystem::temp_directory_path();
-    std::string dir = (base / "orvanta-bench-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) {
+    // The texture step's folder goes to a private place of this run.
+    const std::string dir = runtime_folder("orvanta-bench");
+    if (dir.empty()) {
         return 1;
     }
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
