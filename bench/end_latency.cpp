@@ -27,6 +27,7 @@
 
 #include "private_xvfb.h"
 #include "support.h"
+#include "x_windows.h"
 
 namespace {
 
@@ -76,28 +77,6 @@ Window parent_of(Display* dpy, Window w) {
         XFree(kids);
     }
     return parent;
-}
-
-Window find_titled(Display* dpy, Window w) {
-    char* name = nullptr;
-    if (XFetchName(dpy, w, &name) && name != nullptr) {
-        const bool match = std::string(name) == kCaption;
-        XFree(name);
-        if (match) {
-            return w;
-        }
-    }
-    for (Window child : children(dpy, w)) {
-        if (const Window found = find_titled(dpy, child)) {
-            return found;
-        }
-    }
-    return 0;
-}
-
-bool viewable(Display* dpy, Window w) {
-    XWindowAttributes a{};
-    return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
 }
 
 bool focus_inside(Display* dpy, Window w) {
@@ -306,7 +285,7 @@ struct Viewer {
             return;
         }
         ready = wait_for([&] {
-            form = find_titled(dpy, DefaultRootWindow(dpy));
+            form = find_titled(dpy, DefaultRootWindow(dpy), kCaption);
             return form != 0 && viewable(dpy, form) && focus_inside(dpy, form);
         });
         std::this_thread::sleep_for(1s);

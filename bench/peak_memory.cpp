@@ -16,42 +16,16 @@
 
 #include "private_xvfb.h"
 #include "support.h"
+#include "x_windows.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Window find_titled(Display* dpy, Window w, const std::string& title) {
-    char* name = nullptr;
-    if (XFetchName(dpy, w, &name) && name != nullptr) {
-        const bool match = title == name;
-        XFree(name);
-        if (match) {
-            return w;
-        }
-    }
-    Window root = 0, parent = 0, *kids = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (XQueryTree(dpy, w, &root, &parent, &kids, &n)) {
-        for (unsigned k = 0; k < n && found == 0; ++k) {
-            found = find_titled(dpy, kids[k], title);
-        }
-        if (kids != nullptr) {
-            XFree(kids);
-        }
-    }
-    return found;
-}
-
 // Shown, and its middle no longer one flat colour: a frame has been drawn.
 bool first_frame(Display* dpy, const std::string& title, bool any_colour) {
     const Window w = find_titled(dpy, DefaultRootWindow(dpy), title);
-    if (w == 0) {
-        return false;
-    }
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) {
+    if (w == 0 || !viewable(dpy, w)) {
         return false;
     }
     XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, 1024, 768, AllPlanes, ZPixmap);
