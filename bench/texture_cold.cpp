@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/assets.h"
+#include "decode_upload.h"
 #include "platform/files.h"
 #include "platform/picture.h"
 #include "platform/toolkit.h"
@@ -83,22 +83,8 @@ Figures texture_step() {
 Figures decode_and_upload() {
     const long faults = minor_faults();
     const Clock::time_point start = Clock::now();
-    {
-        const auto image = tk::decode_jpeg(assets::panorama_2048());
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, 3, image->width, image->height, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                     image->rgb.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glFinish();
-    }
+    const GLuint name = decode_and_upload_panorama();
     const Figures f = {ms_since(start), static_cast<double>(minor_faults() - faults)};
-    GLuint name = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, reinterpret_cast<GLint*>(&name));
     glDeleteTextures(1, &name);
     return f;
 }

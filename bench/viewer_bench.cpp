@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/assets.h"
+#include "decode_upload.h"
 #include "platform/files.h"
 #include "platform/picture.h"
 #include "platform/toolkit.h"
@@ -98,17 +98,7 @@ void BM_TextureStep(benchmark::State& state) {
 void BM_DecodeAndUpload(benchmark::State& state) {
     viewer();
     for (auto _ : state) {
-        const auto image = tk::decode_jpeg(assets::panorama_2048());
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, 3, image->width, image->height, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                     image->rgb.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glFinish();
+        const GLuint name = decode_and_upload_panorama();
         state.PauseTiming();
         glDeleteTextures(1, &name);
         state.ResumeTiming();
