@@ -25,6 +25,7 @@
 #include "private_xvfb.h"
 #include "support.h"
 #include "viewer/Form1.h"
+#include "viewer/GLinicializace.h"
 #include "viewer/bmp_reader.h"
 #include "viewer/texture_upload.h"
 
@@ -43,14 +44,7 @@ class GlWindow : public tk::Form {
     void Load() override {
         set_scale_mode(tk::ScaleMode::Pixels);
         surface.Move(0, 0, 64, 64);
-        PIXELFORMATDESCRIPTOR pfd{};
-        pfd.nSize = 40;
-        pfd.nVersion = 1;
-        pfd.dwFlags = PFD_DOUBLEBUFFER | PFD_SUPPORT_OPENGL;
-        pfd.iPixelType = PFD_TYPE_RGBA;
-        pfd.cColorBits = 24;
-        pfd.cDepthBits = 24;
-        SetPixelFormat(surface.hDC(), ChoosePixelFormat(surface.hDC(), &pfd), &pfd);
+        GLinicializace::set_gl_pixel_format(surface.hDC());
         wglMakeCurrent(surface.hDC(), wglCreateContext(surface.hDC()));
         glEnable(GL_TEXTURE_2D);
     }
