@@ -39,10 +39,6 @@ constexpr auto kPatience = 30s;
 
 std::string program = ORVANTA_BINARY;
 
-double ms_since(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
 bool wait_for(const std::function<bool()>& cond) {
     const auto deadline = Clock::now() + kPatience;
     while (!cond()) {

@@ -128,8 +128,7 @@ Run launch(Display* dpy, const std::string& display, const Program& program,
     const Clock::time_point deadline = start + std::chrono::seconds(30);
     while (Clock::now() < deadline) {
         if (!flat(sample(dpy))) {
-            run.first_frame_ms =
-                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            run.first_frame_ms = ms_since(start);
             run.at_frame = memory_of(pid);
             break;
         }

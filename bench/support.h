@@ -1,12 +1,15 @@
-// What several benchmarks share: medians, a process's memory, a private folder in memory.
+// What several benchmarks share: medians, times, a process's memory, a private folder in memory.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 double median(std::vector<double> v);
+
+double ms_since(std::chrono::steady_clock::time_point start);
 
 struct Memory {
     long rss_kb = -1;  // resident now

@@ -50,10 +50,6 @@ class GlWindow : public tk::Form {
     }
 };
 
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 long minor_faults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
