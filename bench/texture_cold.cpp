@@ -59,6 +59,15 @@ long minor_faults() {
 // One piece of work, timed; the figures are milliseconds, then page faults.
 using Figures = std::vector<double>;
 
+// The median of the i-th figure over runs; a run that gave fewer counts as 0.
+double median_at(const std::vector<Figures>& runs, std::size_t i) {
+    std::vector<double> v;
+    for (const Figures& f : runs) {
+        v.push_back(i < f.size() ? f[i] : 0);
+    }
+    return median(v);
+}
+
 Figures texture_step() {
     Form1& form = Form1::instance();
     const long faults = minor_faults();
@@ -128,11 +137,7 @@ int child(const std::string& what, const char* display) {
         warm.push_back(work());
     }
     for (std::size_t i = 0; i < cold.size(); ++i) {
-        std::vector<double> w;
-        for (const Figures& f : warm) {
-            w.push_back(f[i]);
-        }
-        std::printf("%.3f %.3f ", cold[i], median(w));
+        std::printf("%.3f %.3f ", cold[i], median_at(warm, i));
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -140,8 +145,8 @@ int child(const std::string& what, const char* display) {
 }
 
 // Runs a child and reads its figures: cold and warm, for each figure it gives.
-std::vector<double> spawn(const char* self, const std::string& what, const std::string& display,
-                          const std::string& runtime) {
+Figures spawn(const char* self, const std::string& what, const std::string& display,
+              const std::string& runtime) {
     int fds[2];
     if (pipe(fds) != 0) {
         return {};
@@ -164,7 +169,7 @@ std::vector<double> spawn(const char* self, const std::string& what, const std::
     }
     close(fds[0]);
     waitpid(pid, nullptr, 0);
-    std::vector<double> figures;
+    Figures figures;
     const char* at = out.c_str();
     char* end = nullptr;
     for (double v = std::strtod(at, &end); end != at; v = std::strtod(at, &end)) {
@@ -201,10 +206,10 @@ int main(int argc, char** argv) {
 
     // Interleaved: step, floor, parts in every round.
     const std::array<std::string, 3> kinds = {"step", "floor", "parts"};
-    std::array<std::vector<std::vector<double>>, 3> got;
+    std::array<std::vector<Figures>, 3> got;
     for (int r = 0; r < runs; ++r) {
         for (std::size_t k = 0; k < kinds.size(); ++k) {
-            std::vector<double> f = spawn(exe.c_str(), kinds[k], server.name(), runtime);
+            Figures f = spawn(exe.c_str(), kinds[k], server.name(), runtime);
             if (f.empty()) {
                 std::fprintf(stderr, "orvanta_texture_cold: the %s run gave nothing\n",
                              kinds[k].c_str());
@@ -213,29 +218,22 @@ int main(int argc, char** argv) {
             got[k].push_back(f);
         }
     }
-    auto column = [&](std::size_t kind, std::size_t i) {
-        std::vector<double> v;
-        for (const std::vector<double>& f : got[kind]) {
-            v.push_back(i < f.size() ? f[i] : 0);
-        }
-        return median(v);
-    };
     std::printf("medians of %d fresh processes each          cold (first run)   warm (%d more)\n",
                 runs, kWarmRepetitions);
-    std::printf("  texture step, ms                          %10.1f        %10.1f\n", column(0, 0),
-                column(0, 1));
-    std::printf("  texture step, page faults                 %10.0f        %10.0f\n", column(0, 2),
-                column(0, 3));
-    std::printf("  decode and upload alone, ms               %10.1f        %10.1f\n", column(1, 0),
-                column(1, 1));
-    std::printf("  decode and upload alone, page faults      %10.0f        %10.0f\n", column(1, 2),
-                column(1, 3));
-    std::printf("  parts: save as BMP, ms                    %10.1f        %10.1f\n", column(2, 0),
-                column(2, 1));
-    std::printf("  parts: read back, ms                      %10.1f        %10.1f\n", column(2, 2),
-                column(2, 3));
-    std::printf("  parts: upload and free, ms                %10.1f        %10.1f\n", column(2, 4),
-                column(2, 5));
+    std::printf("  texture step, ms                          %10.1f        %10.1f\n",
+                median_at(got[0], 0), median_at(got[0], 1));
+    std::printf("  texture step, page faults                 %10.0f        %10.0f\n",
+                median_at(got[0], 2), median_at(got[0], 3));
+    std::printf("  decode and upload alone, ms               %10.1f        %10.1f\n",
+                median_at(got[1], 0), median_at(got[1], 1));
+    std::printf("  decode and upload alone, page faults      %10.0f        %10.0f\n",
+                median_at(got[1], 2), median_at(got[1], 3));
+    std::printf("  parts: save as BMP, ms                    %10.1f        %10.1f\n",
+                median_at(got[2], 0), median_at(got[2], 1));
+    std::printf("  parts: read back, ms                      %10.1f        %10.1f\n",
+                median_at(got[2], 2), median_at(got[2], 3));
+    std::printf("  parts: upload and free, ms                %10.1f        %10.1f\n",
+                median_at(got[2], 4), median_at(got[2], 5));
     std::vector<double> ratio;
     for (std::size_t r = 0; r < got[0].size(); ++r) {
         ratio.push_back(got[0][r][0] / got[1][r][0]);
