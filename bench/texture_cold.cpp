@@ -145,8 +145,7 @@ int child(const std::string& what, const char* display) {
 }
 
 // Runs a child and reads its figures: cold and warm, for each figure it gives.
-Figures spawn(const char* self, const std::string& what, const std::string& display,
-              const std::string& runtime) {
+Figures spawn(const std::string& what, const std::string& display, const std::string& runtime) {
     int fds[2];
     if (pipe(fds) != 0) {
         return {};
@@ -157,6 +156,7 @@ Figures spawn(const char* self, const std::string& what, const std::string& disp
         dup2(fds[1], 1);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        const char* self = "/proc/self/exe";
         execl(self, self, "--child", what.c_str(), display.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -201,15 +201,13 @@ int main(int argc, char** argv) {
     if (runtime.empty()) {
         return 1;
     }
-    const char* self = "/proc/self/exe";
-    std::string exe = std::filesystem::read_symlink(self).string();
 
     // Interleaved: step, floor, parts in every round.
     const std::array<std::string, 3> kinds = {"step", "floor", "parts"};
     std::array<std::vector<Figures>, 3> got;
     for (int r = 0; r < runs; ++r) {
         for (std::size_t k = 0; k < kinds.size(); ++k) {
-            Figures f = spawn(exe.c_str(), kinds[k], server.name(), runtime);
+            Figures f = spawn(kinds[k], server.name(), runtime);
             if (f.empty()) {
                 std::fprintf(stderr, "orvanta_texture_cold: the %s run gave nothing\n",
                              kinds[k].c_str());
