@@ -186,8 +186,7 @@ struct Figures {
         std::sort(ms.begin(), ms.end());
         std::printf("%-42s", what);
         if (!ms.empty()) {
-            std::printf("min %7.1f  median %7.1f  max %7.1f ms", ms.front(), ms[ms.size() / 2],
-                        ms.back());
+            std::printf("min %7.1f  median %7.1f  max %7.1f ms", ms.front(), median(ms), ms.back());
         }
         std::printf("  (%zu runs", ms.size());
         if (missing != 0) {
