@@ -35,17 +35,25 @@ bool stored_hash_of(const std::string& path, const std::string& password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
-// A copy started with "/a <owner>", its dialog found and holding the keyboard focus.
+// The built program's command line with these arguments.
+std::vector<std::string> with_binary(std::vector<std::string> args) {
+    args.insert(args.begin(), ORVANTA_BINARY);
+    return args;
+}
+
+// A copy started with args, its dialog found and holding the keyboard focus.
 struct Change {
-    Change(const xh::Xvfb& server, const TempDir& dir, Window owner)
-        : dpy(server.display()),
-          program(server, {ORVANTA_BINARY, "/a", std::to_string(static_cast<long>(owner))},
-                  private_env(dir)) {
+    Change(const xh::Xvfb& server, std::vector<std::string> args,
+           std::map<std::string, std::string> env)
+        : dpy(server.display()), program(server, with_binary(std::move(args)), std::move(env)) {
         dialog = xh::wait_for_window(dpy, kDialogTitle, xh::kEventually);
         if (dialog != 0) {
             xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, xh::kEventually);
         }
     }
+    // Started with "/a <owner>".
+    Change(const xh::Xvfb& server, const TempDir& dir, Window owner)
+        : Change(server, {"/a", std::to_string(static_cast<long>(owner))}, private_env(dir)) {}
     // Types each text into its field, Tab between them, then Enter.
     void fill(const std::vector<std::string>& texts) {
         for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -210,39 +218,30 @@ Message message_in(Display* dpy, Window dialog) {
 // dialog is then cancelled and the file must be as it was.
 Message answer_to(const xh::Xvfb& server, const TempDir& dir, const std::string& file,
                   const std::vector<std::string>& fields) {
-    Display* dpy = server.display();
     auto env = private_env(dir);
     env["ORVANTA_PASSWORD_FILE"] = file;
     const std::string before = std::filesystem::is_directory(file) ? "" : read_all(file);
-    xh::Process program(server, {ORVANTA_BINARY, "/A"}, env);
-    const Window dialog = xh::wait_for_window(dpy, kDialogTitle, xh::kEventually);
-    EXPECT_NE(dialog, 0u) << "no password dialog";
-    if (dialog == 0 ||
-        !xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, xh::kEventually)) {
+    Change change(server, {"/A"}, env);
+    EXPECT_NE(change.dialog, 0u) << "no password dialog";
+    if (change.dialog == 0 || xh::input_focus(change.dpy) != change.dialog) {
         return {};
     }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) {
-            xh::key_tap(dpy, "Tab");
-        }
-        xh::type_text(dpy, fields[i]);
-    }
-    xh::key_tap(dpy, "Return");
+    change.fill(fields);
     Message seen;
     const bool said = xh::wait_until(
         [&] {
-            const Message first = message_in(dpy, dialog);
+            const Message first = message_in(change.dpy, change.dialog);
             if (first.ink == 0) {
                 return false;
             }
             std::this_thread::sleep_for(100ms);
-            seen = message_in(dpy, dialog);
+            seen = message_in(change.dpy, change.dialog);
             return seen == first;
         },
         xh::kEventually);
     EXPECT_TRUE(said) << "no message after OK";
-    xh::key_tap(dpy, "Escape");
-    const std::optional<int> status = program.wait_exit(xh::kEventually);
+    xh::key_tap(change.dpy, "Escape");
+    const std::optional<int> status = change.end();
     EXPECT_TRUE(status.has_value());
     EXPECT_EQ(status.value_or(-1), 0);
     if (!std::filesystem::is_directory(file)) {
