@@ -108,6 +108,8 @@ bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds tim
 // ends): long enough for a small machine busy with other work, and free when the machine is
 // quick, as the waits return once the condition holds. How soon it happens is measured in bench/.
 inline constexpr std::chrono::milliseconds kEventually{30000};
+// The same for the toolkit's loop, which counts in seconds.
+inline constexpr double kEventuallySeconds = std::chrono::duration<double>(kEventually).count();
 
 // Top-level windows of every client, mapped or not, also inside window-manager frames.
 std::vector<Window> top_level_windows(Display* dpy);

@@ -53,8 +53,6 @@ LONG_PTR current_proc(HWND window, LONG_PTR probe) {
 
 constexpr UINT kSomeMessage = 0x0401;  // a private message no window handles
 
-constexpr double kEventually = std::chrono::duration<double>(xh::kEventually).count();
-
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -142,7 +140,8 @@ TEST(PreviewHook, PreviewFormLifeFromLoadToUnload) {
     EXPECT_EQ(ekr::preview_client_rect.bottom - ekr::preview_client_rect.top, 112);
     EXPECT_EQ(form.Picture1.Width(), 2280);
     EXPECT_EQ(form.Picture1.Height(), 1680);
-    ASSERT_TRUE(tk::pump_until([&] { return xh::parent(dpy, panel) == host; }, kEventually));
+    ASSERT_TRUE(
+        tk::pump_until([&] { return xh::parent(dpy, panel) == host; }, xh::kEventuallySeconds));
 
     // Put a recorder between the hook and the panel's own procedure.
     const LONG_PTR own = ekr::saved_preview_proc;
@@ -166,7 +165,7 @@ TEST(PreviewHook, PreviewFormLifeFromLoadToUnload) {
     EXPECT_TRUE(form.loaded()) << "unloaded before the next tick";
 
     // The next tick unloads the form, and the unload gives the panel its procedure back.
-    ASSERT_TRUE(tk::pump_until([&] { return !form.loaded(); }, kEventually));
+    ASSERT_TRUE(tk::pump_until([&] { return !form.loaded(); }, xh::kEventuallySeconds));
     EXPECT_EQ(watchdog.ticks.size(), ticks_before_close + 1) << "not the first tick after";
     EXPECT_EQ(ekr::saved_preview_proc, 0);
     XDestroyWindow(dpy, host);
@@ -187,15 +186,16 @@ TEST(PreviewHook, TheFirstTickAfterTheHostWentUnloadsTheForm) {
     const Watchdog watchdog(form);
     tk::Load(form);
     const HWND panel = form.Picture1.hWnd();
-    ASSERT_TRUE(tk::pump_until([&] { return xh::parent(dpy, panel) == host; }, kEventually));
+    ASSERT_TRUE(
+        tk::pump_until([&] { return xh::parent(dpy, panel) == host; }, xh::kEventuallySeconds));
     // With the host there, ticks come and go.
-    ASSERT_TRUE(tk::pump_until([&] { return watchdog.ticks.size() >= 3; }, kEventually));
+    ASSERT_TRUE(tk::pump_until([&] { return watchdog.ticks.size() >= 3; }, xh::kEventuallySeconds));
     ASSERT_TRUE(form.loaded());
 
     XDestroyWindow(dpy, host);
     XSync(dpy, False);
     const size_t ticks_before = watchdog.ticks.size();
-    ASSERT_TRUE(tk::pump_until([&] { return !form.loaded(); }, kEventually));
+    ASSERT_TRUE(tk::pump_until([&] { return !form.loaded(); }, xh::kEventuallySeconds));
     EXPECT_EQ(watchdog.ticks.size(), ticks_before + 1) << "not the first tick after";
     EXPECT_EQ(ekr::saved_preview_proc, 0);
 

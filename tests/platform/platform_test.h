@@ -22,7 +22,7 @@ inline xh::Xvfb& server(xh::XvfbOptions options = {}) {
 
 // Serves the toolkit's loop until cond holds; the harness connection is synced first.
 inline bool serve_until(const std::function<bool()>& cond,
-                        double seconds = std::chrono::duration<double>(xh::kEventually).count()) {
+                        double seconds = xh::kEventuallySeconds) {
     return tk::pump_until(cond, seconds);
 }
 

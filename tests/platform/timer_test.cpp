@@ -7,6 +7,7 @@
 
 namespace {
 
+using platform_test::serve_until;
 using platform_test::server;
 
 double now() {
@@ -45,8 +46,7 @@ TEST(Timers, OneMillisecondTicksNoMoreOftenThanEveryTenAndFiveSecondsCountFromTh
     tk::pump(2.0);
     form.Show();  // the slow timer counts from the load, not from here
     const double shown_at = now();
-    ASSERT_TRUE(tk::pump_until([&] { return !form.slow_ticks.empty(); },
-                               std::chrono::duration<double>(xh::kEventually).count()));
+    ASSERT_TRUE(serve_until([&] { return !form.slow_ticks.empty(); }));
     tk::pump(0.2);
     ASSERT_EQ(1u, form.slow_ticks.size());
     const double after = form.slow_ticks.front() - form.loaded_at;
@@ -73,14 +73,13 @@ TEST(Timers, DisablingStopsAndEnablingCountsAnew) {
     TimerForm form;
     form.slow.SetEnabled(false);
     tk::Load(form);
-    const double eventually = std::chrono::duration<double>(xh::kEventually).count();
-    ASSERT_TRUE(tk::pump_until([&] { return form.fast_ticks.size() >= 3; }, eventually));
+    ASSERT_TRUE(serve_until([&] { return form.fast_ticks.size() >= 3; }));
     form.fast.SetEnabled(false);
     const size_t stopped_at = form.fast_ticks.size();
     tk::pump(0.1);
     EXPECT_EQ(stopped_at, form.fast_ticks.size());
     form.fast.SetEnabled(true);
-    ASSERT_TRUE(tk::pump_until([&] { return form.fast_ticks.size() > stopped_at; }, eventually));
+    ASSERT_TRUE(serve_until([&] { return form.fast_ticks.size() > stopped_at; }));
     tk::Unload(form);
     const size_t unloaded_at = form.fast_ticks.size();
     tk::pump(0.1);

@@ -172,7 +172,7 @@ TEST(ViewerEndDeathTest, ACloseRequestEndsTheProgramWithStatusZero) {
         {
             Form1& form = vc::start_viewer(vc::Start::Show);
             xh::send_close_request(vc::server().display(), form.hWnd());
-            tk::pump(std::chrono::duration<double>(xh::kEventually).count());
+            tk::pump(xh::kEventuallySeconds);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -146,7 +146,7 @@ TEST_F(View, EveryResizeFillsTheWindowAndCentresBothBanners) {
         form->Move(0, 0, static_cast<float>(row.width) * tpp, static_cast<float>(row.height) * tpp);
         EXPECT_TRUE(tk::pump_until(
             [&] { return form->Picture1.ScaleWidth() == static_cast<float>(row.width); },
-            std::chrono::duration<double>(xh::kEventually).count()));
+            xh::kEventuallySeconds));
         EXPECT_EQ(form->Picture1.ScaleWidth(), static_cast<float>(row.width));
         EXPECT_EQ(form->Picture1.ScaleHeight(), static_cast<float>(row.height));
         EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, row.width, row.height}));

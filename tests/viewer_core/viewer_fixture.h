@@ -94,7 +94,7 @@ inline Form1& start_viewer(Start start, const tk::Image* panorama = nullptr) {
     if (start == Start::Show) {
         const bool shown =
             tk::pump_until([&] { return xh::geometry(server().display(), form.hWnd()).viewable; },
-                           std::chrono::duration<double>(xh::kEventually).count());
+                           xh::kEventuallySeconds);
         EXPECT_TRUE(shown) << "the viewer window never became viewable";
     }
     return form;

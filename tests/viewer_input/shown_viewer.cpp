@@ -89,8 +89,7 @@ Form1& shown_viewer() {
         // Only the tests move the view (the banner timer would start the tour timer again).
         f.Timer1.SetEnabled(false);
         f.Timer2.SetEnabled(false);
-        tk::pump_until([&] { return xh::geometry(server().display(), f.hWnd()).viewable; },
-                       std::chrono::duration<double>(xh::kEventually).count());
+        pump_until([&] { return xh::geometry(server().display(), f.hWnd()).viewable; });
         save_start_lighting();
         return &f;
     }();
