@@ -8,14 +8,27 @@
 namespace xh {
 namespace {
 
-struct Property {
-    Atom type = None;
-    int format = 0;
-    std::string bytes;  // format 8 only
-};
+std::string latin1_to_utf8(const std::string& in) {
+    std::string out;
+    for (unsigned char c : in) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
 
-Property read_text_property(Display* dpy, Window w, Atom property) {
-    Property p;
+bool qualifies(Display* dpy, Window w, Atom wm_state) {
+    return has_property(dpy, w, wm_state) || !window_title(dpy, w).empty();
+}
+
+}  // namespace
+
+TextProperty text_property(Display* dpy, Window w, Atom property) {
+    TextProperty p;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(dpy, w, property, 0, 1 << 16, False, AnyPropertyType, &p.type, &p.format,
@@ -40,32 +53,13 @@ bool has_property(Display* dpy, Window w, Atom property) {
     return ok && type != None;
 }
 
-std::string latin1_to_utf8(const std::string& in) {
-    std::string out;
-    for (unsigned char c : in) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-bool qualifies(Display* dpy, Window w, Atom wm_state) {
-    return has_property(dpy, w, wm_state) || !window_title(dpy, w).empty();
-}
-
-}  // namespace
-
 std::string window_title(Display* dpy, Window w) {
     const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
-    Property net = read_text_property(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False));
+    TextProperty net = text_property(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False));
     if (net.type == utf8 && net.format == 8)
         return net.bytes;
 
-    Property name = read_text_property(dpy, w, XA_WM_NAME);
+    TextProperty name = text_property(dpy, w, XA_WM_NAME);
     if (name.type == None || name.format != 8)
         return {};
     if (name.type == utf8)

@@ -125,6 +125,14 @@ struct Geometry {
     bool viewable = false;
 };
 Geometry geometry(Display* dpy, Window w);
+// A property as stored: its type (None when absent), format, and bytes when the format is 8.
+struct TextProperty {
+    Atom type = None;
+    int format = 0;
+    std::string bytes;
+};
+TextProperty text_property(Display* dpy, Window w, Atom property);
+bool has_property(Display* dpy, Window w, Atom property);
 // Atom names held in a property of type ATOM (e.g. _NET_WM_STATE), empty when absent.
 std::vector<std::string> atom_list_property(Display* dpy, Window w, const char* property);
 // Whether list holds item, e.g. an atom name among those above.

@@ -30,21 +30,8 @@ Window wait_window(const std::string& title) {
 
 // The window manager has framed w and finished taking it on: WM_STATE is set last.
 bool managed(Display* dpy, Window w) {
-    if (xh::parent(dpy, w) == DefaultRootWindow(dpy)) {
-        return false;
-    }
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool set =
-        XGetWindowProperty(dpy, w, XInternAtom(dpy, "WM_STATE", False), 0, 2, False,
-                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-        type != None;
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return set;
+    return xh::parent(dpy, w) != DefaultRootWindow(dpy) &&
+           xh::has_property(dpy, w, XInternAtom(dpy, "WM_STATE", False));
 }
 
 struct HostForm : tk::Form {

@@ -180,27 +180,6 @@ void PrintTo(const TitleCase& c, std::ostream* os) {
 
 class FormTitle : public testing::TestWithParam<std::tuple<bool, TitleCase>> {};
 
-struct RawProperty {
-    Atom type = None;
-    std::string bytes;
-};
-
-RawProperty raw_property(Display* dpy, Window w, Atom property) {
-    RawProperty p;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, w, property, 0, 1024, False, AnyPropertyType, &p.type, &format,
-                           &count, &after, &data) == Success &&
-        data != nullptr) {
-        p.bytes.assign(reinterpret_cast<const char*>(data), count);
-    }
-    if (data != nullptr) {
-        XFree(data);
-    }
-    return p;
-}
-
 TEST_P(FormTitle, ReadsBackAsWrittenInBothProperties) {
     server();
     const auto& [with_wm, c] = GetParam();
@@ -221,7 +200,7 @@ TEST_P(FormTitle, ReadsBackAsWrittenInBothProperties) {
                                      expected.nitems);
     XFree(expected.value);
 
-    const RawProperty name = raw_property(dpy, w, XA_WM_NAME);
+    const xh::TextProperty name = xh::text_property(dpy, w, XA_WM_NAME);
     EXPECT_EQ(c.latin1 ? XA_STRING : XInternAtom(dpy, "COMPOUND_TEXT", False), name.type);
     EXPECT_EQ(expected.encoding, name.type);
     EXPECT_EQ(expected_bytes, name.bytes);
@@ -234,7 +213,8 @@ TEST_P(FormTitle, ReadsBackAsWrittenInBothProperties) {
     EXPECT_EQ(c.title, list[0]);
     XFreeStringList(list);
 
-    const RawProperty net_name = raw_property(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False));
+    const xh::TextProperty net_name =
+        xh::text_property(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False));
     EXPECT_EQ(XInternAtom(dpy, "UTF8_STRING", False), net_name.type);
     EXPECT_EQ(c.title, net_name.bytes);
     EXPECT_EQ(w, FindWindowA(nullptr, c.title.c_str()));
