@@ -20,6 +20,7 @@
 namespace {
 
 using services_test::EnvGuard;
+using services_test::give_away;
 using services_test::read_file;
 using services_test::TempDir;
 using services_test::write_file;
@@ -91,13 +92,6 @@ TEST(PrivateFolder, PrefersRuntimeThenCacheThenHomeAndMakesItOwnerOnly) {
         EXPECT_EQ(mode_of(c.want), S_IFDIR | 0700u) << c.want;
         ::rmdir(c.want.c_str());
     }
-}
-
-// Another user's id for ownership; only root can give a file away.
-constexpr uid_t kOtherUser = 65534;
-
-bool give_away(const std::string& path) {
-    return ::lchown(path.c_str(), kOtherUser, kOtherUser) == 0;
 }
 
 // A root the steps cannot trust is passed over for the next one, and left as it was.

@@ -171,7 +171,7 @@ TEST(PasswordStore, ASuccessfulWriteRemovesTemporariesLeftByEarlierOnes) {
                                      "password"};
     if (::geteuid() == 0) {
         write_file(dir / ".password-Other1", "another user's");
-        ASSERT_EQ(::chown((dir / ".password-Other1").c_str(), 65534, 65534), 0);
+        ASSERT_TRUE(services_test::give_away(dir / ".password-Other1"));
         kept.push_back(".password-Other1");
     } else {
         std::cout << "[  SKIPPED ] another user's temporary: giving a file away needs root\n";

@@ -1,5 +1,9 @@
-// What the service tests share: a fresh folder per test, file helpers, environment changes.
+// What the service tests share: a fresh folder per test, file helpers, environment changes,
+// another user to give files to.
 #pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +47,13 @@ inline std::string read_file(const std::string& path) {
 inline void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// Another user's id for ownership (nobody); only root can give a file away.
+inline constexpr uid_t kOtherUser = 65534;
+
+inline bool give_away(const std::string& path) {
+    return ::lchown(path.c_str(), kOtherUser, kOtherUser) == 0;
 }
 
 // Sets or clears environment variables for one test and puts them back afterwards.

@@ -2,6 +2,7 @@
 // it still shows the panorama, touches nothing outside its own folder and leaves nothing behind,
 // also when a signal ends it during the start-up.
 #include "tests/harness/xharness.h"  // first: it brings GoogleTest in before Xlib
+#include "tests/services/support.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -26,42 +26,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kCaption = "Orvanta Ekran Koruyucusu";
-constexpr uid_t kOtherUser = 65534;  // nobody: another user than the one running the tests
+using services_test::give_away;
+using services_test::kOtherUser;
+using services_test::read_file;
+using services_test::write_file;
 
-class TempDir {
+constexpr const char* kCaption = "Orvanta Ekran Koruyucusu";
+
+class TempDir : public services_test::TempDir {
   public:
     TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orvanta-folder-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
+        if (path().empty()) {
             throw std::runtime_error("mkdtemp failed");
         }
-        path_ = pattern;
         // Reachable for a program run as another user.
-        ::chmod(path_.c_str(), 0755);
+        ::chmod(path().c_str(), 0755);
     }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
 };
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void folder(const std::string& path, mode_t mode, uid_t owner = ::geteuid()) {
     if (::mkdir(path.c_str(), 0700) != 0 || ::chmod(path.c_str(), mode) != 0 ||
@@ -163,8 +144,8 @@ const FolderCase kCases[] = {
          folder(d / "shared/quorvid", 0777, kOtherUser);
          ::mkfifo((d / "shared/quorvid/zembrola.com").c_str(), 0666);
          write_file(d / "shared/quorvid/theirs.bmp", "their picture");
-         ::lchown((d / "shared/quorvid/zembrola.com").c_str(), kOtherUser, kOtherUser);
-         ::lchown((d / "shared/quorvid/theirs.bmp").c_str(), kOtherUser, kOtherUser);
+         give_away(d / "shared/quorvid/zembrola.com");
+         give_away(d / "shared/quorvid/theirs.bmp");
          return Layout{.env = {{"XDG_RUNTIME_DIR", d / "shared"}, {"XDG_CACHE_HOME", d / "cache"}},
                        .untouched = {d / "shared"},
                        .left_empty = {d / "cache"}};
