@@ -139,6 +139,11 @@ Started start_server(const std::string& what, std::vector<std::string> argv,
     return started;
 }
 
+std::vector<std::string> xvfb_argv(int width, int height) {
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    return {"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+}
+
 std::string display_name(int number) {
     // Appended, not ":" + text: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
     std::string name = ":";
@@ -193,12 +198,13 @@ Xvfb::Xvfb(XvfbOptions options) : options_(std::move(options)) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     detail::install_error_handler();
 
-    Started server;
+    std::vector<std::string> argv;
+    std::map<std::string, std::string> env;
     if (options_.heads.size() > 1) {
         // Heads side by side from the left, each its own Xephyr window on a private Xvfb.
         options_.width = 0;
         options_.height = 0;
-        std::vector<std::string> argv = {"Xephyr", "+xinerama"};
+        argv = {"Xephyr", "+xinerama"};
         for (const Head& head : options_.heads) {
             options_.width += head.width;
             options_.height = std::max(options_.height, head.height);
@@ -206,33 +212,20 @@ Xvfb::Xvfb(XvfbOptions options) : options_(std::move(options)) {
                                                     std::to_string(head.height)});
         }
         argv.insert(argv.end(), {"-nolisten", "tcp", "-noreset"});
-        if (!options_.glx)
-            argv.insert(argv.end(), {"-extension", "GLX"});
-        const Started host = start_server(
-            "Xvfb",
-            {"Xvfb", "-screen", "0",
-             std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24",
-             "-nolisten", "tcp", "-noreset"},
-            {});
+        const Started host = start_server("Xvfb", xvfb_argv(options_.width, options_.height), {});
         host_pid_ = host.pid;
-        try {
-            server = start_server("Xephyr", argv, {{"DISPLAY", display_name(host.number)}});
-        } catch (...) {
-            detail::stop(host_pid_, SIGTERM, std::chrono::seconds(5));
-            throw;
-        }
+        env = {{"DISPLAY", display_name(host.number)}};
     } else {
-        std::vector<std::string> argv = {
-            "Xvfb",
-            "-screen",
-            "0",
-            std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x24",
-            "-nolisten",
-            "tcp",
-            "-noreset"};
-        if (!options_.glx)
-            argv.insert(argv.end(), {"-extension", "GLX"});
-        server = start_server("Xvfb", argv, {});
+        argv = xvfb_argv(options_.width, options_.height);
+    }
+    if (!options_.glx)
+        argv.insert(argv.end(), {"-extension", "GLX"});
+    Started server;
+    try {
+        server = start_server(argv.front(), argv, env);
+    } catch (...) {
+        stop();  // the host of Xephyr's heads
+        throw;
     }
     pid_ = server.pid;
     name_ = display_name(server.number);
