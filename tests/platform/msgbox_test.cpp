@@ -138,8 +138,7 @@ TEST_P(MsgBoxSignals, CloseTheBoxFirstThenTheForms) {
     EXPECT_TRUE(form.loaded()) << "the form was closed while the box was open";
     EXPECT_TRUE(platform_test::serve_until([&] { return !form.loaded(); }))
         << "the form never heard of the signal";
-    EXPECT_TRUE(
-        xh::wait_until([&] { return xh::find_window(dpy, title) == 0; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(xh::wait_until([&] { return xh::find_window(dpy, title) == 0; }, xh::kEventually));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, MsgBoxSignals, testing::Values(SIGTERM, SIGHUP, SIGINT),
