@@ -15,6 +15,7 @@ namespace xh::detail {
 struct Spawn {
     std::vector<std::string> argv;
     std::map<std::string, std::string> env;  // set on top of this process's environment
+    std::vector<std::string> unset;          // left out of this process's environment
     int inherit_fd = -1;                     // stays open across exec (e.g. Xvfb's -displayfd)
     int output_fd = -1;                      // stdout and stderr go here when set
     int death_signal = SIGTERM;              // sent to the child when the test program dies

@@ -36,7 +36,8 @@ std::string resolve(const std::string& program) {
     return program;
 }
 
-std::vector<std::string> environment(const std::map<std::string, std::string>& extra) {
+std::vector<std::string> environment(const std::map<std::string, std::string>& extra,
+                                     const std::vector<std::string>& unset) {
     std::map<std::string, std::string> merged;
     for (char** e = environ; e && *e; ++e) {
         std::string entry = *e;
@@ -44,6 +45,7 @@ std::vector<std::string> environment(const std::map<std::string, std::string>& e
         if (eq != std::string::npos)
             merged[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
+    for (const auto& key : unset) merged.erase(key);
     for (const auto& [key, value] : extra) merged[key] = value;
     std::vector<std::string> out;
     for (const auto& [key, value] : merged) out.push_back(key + "=" + value);
@@ -56,7 +58,7 @@ pid_t spawn(const Spawn& what) {
     if (what.argv.empty())
         throw std::runtime_error("spawn: empty command line");
     const std::string path = resolve(what.argv[0]);
-    std::vector<std::string> env = environment(what.env);
+    std::vector<std::string> env = environment(what.env, what.unset);
     std::vector<char*> argv_p, env_p;
     for (const auto& a : what.argv) argv_p.push_back(const_cast<char*>(a.c_str()));
     argv_p.push_back(nullptr);

@@ -80,10 +80,16 @@ class WindowManager {
 };
 
 // A child process with DISPLAY set to the server; stdout and stderr go to the test's own.
+// unset_env names variables of this process that the child does not get.
 class Process {
   public:
     Process(const Xvfb& server, std::vector<std::string> argv,
-            std::map<std::string, std::string> extra_env = {});
+            std::map<std::string, std::string> extra_env = {},
+            std::vector<std::string> unset_env = {});
+    // Without a server (DISPLAY as this process has it, unless unset_env names it); stdout and
+    // stderr go to output_fd when it is set.
+    Process(std::vector<std::string> argv, std::map<std::string, std::string> extra_env,
+            std::vector<std::string> unset_env, int output_fd = -1);
     ~Process();  // kills it when still running
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -304,6 +306,32 @@ TEST_F(Harness, ProcessesReportHowTheyEnded) {
         EXPECT_EQ(p.wait_exit(xh::kEventually), std::optional<int>(c.status)) << c.script;
         EXPECT_FALSE(p.running());
     }
+}
+
+// Variables of the test's own can be kept from a child, and one without a server writes its
+// output where it is told to.
+TEST_F(Harness, ProcessesGoWithoutTheVariablesTheyAreDenied) {
+    ASSERT_EQ(setenv("ORVANTA_HARNESS_DENIED", "here", 1), 0);
+    const std::string denied = "test -z \"${ORVANTA_HARNESS_DENIED+set}\"";
+    xh::Process kept(server, {"sh", "-c", denied});
+    EXPECT_EQ(kept.wait_exit(xh::kEventually), std::optional<int>(1));
+    xh::Process left(server, {"sh", "-c", denied + " && test \"$DISPLAY\" = " + server.name()}, {},
+                     {"ORVANTA_HARNESS_DENIED"});
+    EXPECT_EQ(left.wait_exit(xh::kEventually), std::optional<int>(0));
+
+    char path[] = "/tmp/orvanta-harness-XXXXXX";
+    const int output = mkostemp(path, O_CLOEXEC);
+    ASSERT_GE(output, 0);
+    ASSERT_EQ(setenv("DISPLAY", server.name().c_str(), 1), 0);
+    xh::Process alone({"sh", "-c", "echo out; echo err >&2; test -z \"${DISPLAY+set}\""}, {},
+                      {"DISPLAY"}, output);
+    close(output);
+    unsetenv("DISPLAY");
+    unsetenv("ORVANTA_HARNESS_DENIED");
+    EXPECT_EQ(alone.wait_exit(xh::kEventually), std::optional<int>(0));
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "out\nerr\n");
+    unlink(path);
 }
 
 TEST_F(Harness, ProcessesStillRunningAreKilled) {
