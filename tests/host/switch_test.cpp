@@ -2,7 +2,6 @@
 #include "tests/host/host_test.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -49,35 +48,16 @@ DisplaylessRun run_without_display(const std::vector<std::string>& args, const T
     const std::string output_path = dir.file("output");
     std::vector<std::string> argv{ORVANTA_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (std::string& a : argv) {
-        raw.push_back(a.data());
-    }
-    raw.push_back(nullptr);
-    const auto env = private_env(dir);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        unsetenv("DISPLAY");
-        for (const auto& [name, value] : env) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-        const int fd = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) {
-            _exit(127);
-        }
-        execv(raw[0], raw.data());
-        _exit(127);
-    }
     DisplaylessRun run;
-    if (pid < 0) {
-        ADD_FAILURE() << "fork failed";
+    const int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (output < 0) {
+        ADD_FAILURE() << "cannot make " << output_path;
         return run;
     }
-    // The program ends by itself at once in every case; a hang fails the test by its timeout.
-    int raw_status = 0;
-    if (waitpid(pid, &raw_status, 0) == pid && WIFEXITED(raw_status)) {
-        run.status = WEXITSTATUS(raw_status);
-    }
+    xh::Process program(argv, private_env(dir), {"DISPLAY"}, output);
+    close(output);
+    // The program ends by itself at once in every case; one still running fails with status -1.
+    run.status = program.wait_exit(xh::kEventually).value_or(-1);
     std::ifstream in(output_path);
     run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return run;

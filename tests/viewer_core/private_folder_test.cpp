@@ -218,14 +218,15 @@ std::unique_ptr<xh::Process> start_viewer(const xh::Xvfb& server, const Layout& 
         argv.insert(argv.begin(),
                     {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"});
     }
+    std::vector<std::string> unset;
     for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TMPDIR"}) {
         if (!layout.env.contains(name)) {
-            ::unsetenv(name);
+            unset.emplace_back(name);
         }
     }
     std::map<std::string, std::string> env = layout.env;
     env.emplace("MESA_SHADER_CACHE_DISABLE", "true");
-    return std::make_unique<xh::Process>(server, argv, env);
+    return std::make_unique<xh::Process>(server, argv, env, unset);
 }
 
 class TextureFolder : public ::testing::TestWithParam<FolderCase> {};
