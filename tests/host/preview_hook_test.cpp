@@ -69,6 +69,15 @@ struct Watchdog {
     std::vector<double> ticks;
 };
 
+// A host window of another client, named to the preview as Main names it.
+Window preview_host(Display* dpy) {
+    const Window host = make_window(dpy, 50, 60, 152, 112);
+    ekr::twips_per_pixel_x = ekr::whole_twips_per_pixel(tk::Screen::TwipsPerPixelX());
+    ekr::twips_per_pixel_y = ekr::whole_twips_per_pixel(tk::Screen::TwipsPerPixelY());
+    ekr::preview_parent = static_cast<std::int32_t>(host);
+    return host;
+}
+
 class HostedPanel : public tk::Form {
   public:
     tk::PictureBox box{*this};
@@ -123,11 +132,8 @@ TEST(PreviewHook, HookAndUnhookSwapTheProcedureBothWays) {
 TEST(PreviewHook, PreviewFormLifeFromLoadToUnload) {
     xh::Xvfb& x = server();
     Display* dpy = x.display();
-    const Window host = make_window(dpy, 50, 60, 152, 112);
-    ekr::twips_per_pixel_x = ekr::whole_twips_per_pixel(tk::Screen::TwipsPerPixelX());
-    ekr::twips_per_pixel_y = ekr::whole_twips_per_pixel(tk::Screen::TwipsPerPixelY());
+    const Window host = preview_host(dpy);
     ASSERT_EQ(ekr::twips_per_pixel_x, 15);
-    ekr::preview_parent = static_cast<std::int32_t>(host);
 
     FrmÖnizleme& form = FrmÖnizleme::instance();
     const Watchdog watchdog(form);
@@ -177,10 +183,7 @@ TEST(PreviewHook, PreviewFormLifeFromLoadToUnload) {
 TEST(PreviewHook, TheFirstTickAfterTheHostWentUnloadsTheForm) {
     xh::Xvfb& x = server();
     Display* dpy = x.display();
-    const Window host = make_window(dpy, 50, 60, 152, 112);
-    ekr::twips_per_pixel_x = ekr::whole_twips_per_pixel(tk::Screen::TwipsPerPixelX());
-    ekr::twips_per_pixel_y = ekr::whole_twips_per_pixel(tk::Screen::TwipsPerPixelY());
-    ekr::preview_parent = static_cast<std::int32_t>(host);
+    const Window host = preview_host(dpy);
 
     FrmÖnizleme& form = FrmÖnizleme::instance();
     const Watchdog watchdog(form);
