@@ -82,7 +82,7 @@ TEST(ViewerTour, TheStartBannerShowsForTheFirstFiveSecondsOnly) {
             banner_early = banner_early && banner;
         }
     };
-    RunningViewer viewer(640, 480, look);
+    RunningViewer viewer({.width = 640, .height = 480}, false, {}, look);
     look(viewer.dpy(), viewer.form());
     if (looked_early) {
         EXPECT_TRUE(banner_early) << "the shown window had no banner in its first five seconds";

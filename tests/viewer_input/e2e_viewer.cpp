@@ -42,11 +42,8 @@ RunningViewer::PrivateFolder::~PrivateFolder() {
     }
 }
 
-RunningViewer::RunningViewer(int width, int height) : RunningViewer(width, height, {}) {}
-
-RunningViewer::RunningViewer(int width, int height,
-                             const std::function<void(Display*, Window)>& watch)
-    : RunningViewer(xh::XvfbOptions{.width = width, .height = height}, false, {}, watch) {}
+RunningViewer::RunningViewer(int width, int height)
+    : RunningViewer(xh::XvfbOptions{.width = width, .height = height}) {}
 
 RunningViewer::RunningViewer(xh::XvfbOptions options, bool window_manager,
                              const std::function<void(Display*)>& before_start,

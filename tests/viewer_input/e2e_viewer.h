@@ -17,11 +17,10 @@ inline constexpr const char* kCaption = "Orvanta Ekran Koruyucusu";
 class RunningViewer {
   public:
     RunningViewer(int width, int height);
-    // watch runs at every look the start-up takes once the window exists, so a test sees what
-    // happens while a slow machine is still showing it.
-    RunningViewer(int width, int height, const std::function<void(Display*, Window)>& watch);
     // On a server of that layout (several monitors, say), under openbox when window_manager;
-    // before_start looks at the server once it is up, before the program starts.
+    // before_start looks at the server once it is up, before the program starts. watch runs at
+    // every look the start-up takes once the window exists, so a test sees what happens while a
+    // slow machine is still showing it.
     explicit RunningViewer(xh::XvfbOptions options, bool window_manager = false,
                            const std::function<void(Display*)>& before_start = {},
                            const std::function<void(Display*, Window)>& watch = {});
