@@ -95,62 +95,69 @@ TEST(PrivateFolder, PrefersRuntimeThenCacheThenHomeAndMakesItOwnerOnly) {
 }
 
 // A root the steps cannot trust is passed over for the next one, and left as it was.
-TEST(PrivateFolder, PassesOverARootItCannotTrust) {
-    struct Case {
-        const char* what;
-        std::function<void(const std::string& root)> make;
-        bool needs_root;
-    };
-    const Case cases[] = {
-        {"a shared sticky folder", [](const std::string& r) { ::chmod(r.c_str(), 01777); }, false},
-        {"writable by its group", [](const std::string& r) { ::chmod(r.c_str(), 0770); }, false},
-        {"another user's folder", [](const std::string& r) { give_away(r); }, true},
-        {"a plain file",
-         [](const std::string& r) {
-             ::rmdir(r.c_str());
-             write_file(r, "x");
-         },
-         false},
-        {"a plain file named quorvid",
-         [](const std::string& r) { write_file(r + "/quorvid", "x"); }, false},
-        {"a FIFO named quorvid",
-         [](const std::string& r) { ::mkfifo((r + "/quorvid").c_str(), 0600); }, false},
-        {"quorvid writable by others",
-         [](const std::string& r) {
-             ::mkdir((r + "/quorvid").c_str(), 0777);
-             ::chmod((r + "/quorvid").c_str(), 0777);
-         },
-         false},
-        {"quorvid of another user",
-         [](const std::string& r) {
-             ::mkdir((r + "/quorvid").c_str(), 0700);
-             give_away(r + "/quorvid");
-         },
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.needs_root && ::geteuid() != 0) {
-            std::cout << "[  SKIPPED ] " << c.what << ": giving a folder away needs root\n";
-            continue;
-        }
-        TempDir dir;
-        const std::string run = dir / "run", cache = dir / "cache";
-        ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
-        c.make(run);
-        const std::string before = listing(run);
-        EnvGuard env;
-        env.set("XDG_RUNTIME_DIR", run.c_str());
-        env.set("XDG_CACHE_HOME", cache.c_str());
-        {
-            const files::PrivateFolder folder("quorvid");
-            EXPECT_EQ(folder.path(), cache);
-            EXPECT_FALSE(folder.MkDir("quorvid"));
-        }
-        EXPECT_EQ(listing(run), before);
-        EXPECT_TRUE(exists(cache + "/quorvid"));
-    }
+struct UntrustedRootCase {
+    const char* name;
+    std::function<void(const std::string& root)> make;
+    bool needs_root;  // giving a folder away
+};
+
+void PrintTo(const UntrustedRootCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+const UntrustedRootCase kUntrustedRoots[] = {
+    {"SharedStickyFolder", [](const std::string& r) { ::chmod(r.c_str(), 01777); }, false},
+    {"WritableByItsGroup", [](const std::string& r) { ::chmod(r.c_str(), 0770); }, false},
+    {"AnotherUsersFolder", [](const std::string& r) { give_away(r); }, true},
+    {"PlainFile",
+     [](const std::string& r) {
+         ::rmdir(r.c_str());
+         write_file(r, "x");
+     },
+     false},
+    {"PlainFileNamedQuorvid", [](const std::string& r) { write_file(r + "/quorvid", "x"); }, false},
+    {"FifoNamedQuorvid", [](const std::string& r) { ::mkfifo((r + "/quorvid").c_str(), 0600); },
+     false},
+    {"QuorvidWritableByOthers",
+     [](const std::string& r) {
+         ::mkdir((r + "/quorvid").c_str(), 0777);
+         ::chmod((r + "/quorvid").c_str(), 0777);
+     },
+     false},
+    {"QuorvidOfAnotherUser",
+     [](const std::string& r) {
+         ::mkdir((r + "/quorvid").c_str(), 0700);
+         give_away(r + "/quorvid");
+     },
+     true},
+};
+
+class UntrustedRoot : public ::testing::TestWithParam<UntrustedRootCase> {};
+
+TEST_P(UntrustedRoot, IsPassedOverAndLeftAsItWas) {
+    const UntrustedRootCase& c = GetParam();
+    if (c.needs_root && ::geteuid() != 0) {
+        GTEST_SKIP() << "giving a folder away needs root";
+    }
+    TempDir dir;
+    const std::string run = dir / "run", cache = dir / "cache";
+    ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+    c.make(run);
+    const std::string before = listing(run);
+    EnvGuard env;
+    env.set("XDG_RUNTIME_DIR", run.c_str());
+    env.set("XDG_CACHE_HOME", cache.c_str());
+    {
+        const files::PrivateFolder folder("quorvid");
+        EXPECT_EQ(folder.path(), cache);
+        EXPECT_FALSE(folder.MkDir("quorvid"));
+    }
+    EXPECT_EQ(listing(run), before);
+    EXPECT_TRUE(exists(cache + "/quorvid"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PrivateFolder, UntrustedRoot, ::testing::ValuesIn(kUntrustedRoots),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // With no root it can trust, a folder of its own for this one only, gone again afterwards.
 TEST(PrivateFolder, LastAFreshFolderThatGoesWithIt) {
