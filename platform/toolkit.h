@@ -29,7 +29,7 @@ class Label;
 // Anything with a window of its own: a form or a picture box. Places and sizes are in the
 // container's scale unit (a form's own are twips); the inner size in the control's own unit.
 class Control {
-public:
+  public:
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
     virtual ~Control();
@@ -65,10 +65,10 @@ public:
     Control* container() const { return container_; }
     Form& form();
 
-protected:
+  protected:
     explicit Control(Control* container);
 
-private:
+  private:
     friend struct ToolkitAccess;
     Control* container_ = nullptr;
     std::vector<Control*> children_;  // front to back
@@ -83,7 +83,7 @@ private:
 };
 
 class PictureBox : public Control {
-public:
+  public:
     // Children are listed front to back in the order they are made.
     explicit PictureBox(Control& container);
     ~PictureBox() override;
@@ -101,7 +101,7 @@ public:
     void set_blank_pointer(bool blank) { blank_pointer_ = blank; }
     bool blank_pointer() const { return blank_pointer_; }
 
-private:
+  private:
     friend struct ToolkitAccess;
     Picture picture_;
     bool blank_pointer_ = false;
@@ -110,7 +110,7 @@ private:
 
 // A windowless label drawn by its container: left-aligned UTF-8 text in an Xft font.
 class Label {
-public:
+  public:
     explicit Label(Control& container);
     Label(const Label&) = delete;
     Label& operator=(const Label&) = delete;
@@ -129,12 +129,12 @@ public:
 
     Control& container() const { return container_; }
 
-private:
+  private:
     Control& container_;
 };
 
 class Timer {
-public:
+  public:
     // Ticks count from the owner form's load. An interval below 10 ms ticks every 10 ms.
     Timer(Form& owner, unsigned interval_ms, bool enabled);
     ~Timer();
@@ -146,7 +146,7 @@ public:
     void SetEnabled(bool enabled);  // enabling a running timer leaves it running unchanged
     unsigned Interval() const { return interval_ms_; }
 
-private:
+  private:
     friend struct ToolkitAccess;
     Form& owner_;
     unsigned interval_ms_;
@@ -156,7 +156,7 @@ private:
 };
 
 class Form : public Control {
-public:
+  public:
     Form();
     ~Form() override;
 
@@ -172,7 +172,7 @@ public:
     Picture icon;
     bool centred_on_screen = false;  // placed at the screen's centre when first shown
 
-protected:
+  protected:
     // The events; the defaults do nothing.
     virtual void Load() {}
     virtual void Resize() {}
@@ -181,7 +181,7 @@ protected:
     virtual void Unload(std::int16_t& Cancel) { (void)Cancel; }
     virtual void Terminate() {}
 
-private:
+  private:
     friend struct ToolkitAccess;
     friend void Load(Form& form);
     friend void Unload(Form& form);

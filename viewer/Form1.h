@@ -10,7 +10,7 @@
 #include "viewer/view_state.h"
 
 class Form1 : public tk::Form {
-public:
+  public:
     // There is exactly one viewer window.
     static Form1& instance();
 
@@ -70,7 +70,7 @@ public:
     };
     PanoramaChoice choose_panorama(GLint max_texture_size);
 
-protected:
+  protected:
     void Load() override;
     void Resize() override;
     void Activate() override;
@@ -78,8 +78,8 @@ protected:
     void Unload(std::int16_t& Cancel) override;
     void Terminate() override;
 
-private:
+  private:
     Form1();
-    void wire_input_events();  // key-down and mouse-move of the six picture boxes
+    void wire_input_events();       // key-down and mouse-move of the six picture boxes
     bool surface_has_area() const;  // the drawing surface has a width and a height
 };
