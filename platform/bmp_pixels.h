@@ -1,28 +1,23 @@
-// The picture service's way from a held picture into a BMP file: the pixels in a big buffer.
+// The picture service's way from a held picture into a BMP file: the pixels already in the
+// file's own layout (BmpPixels), so the file takes them in one write.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <system_error>
 
-#include "platform/big_buffer.h"
+#include "platform/picture.h"
 
 namespace tk {
 
-// Rows top first, three bytes a pixel: blue-green-red when bgr, else red-green-blue.
-struct BmpPixels {
-    int width = 0;
-    int height = 0;
-    BigBuffer rows;
-    bool bgr = false;
-};
+// A JPEG decoded straight into the BMP layout (jpeg_decode.cpp).
+std::optional<BmpPixels> decode_jpeg_bmp(std::span<const std::uint8_t> jpeg);
 
-// A JPEG decoded straight into the order a BMP stores (jpeg_decode.cpp).
-std::optional<BmpPixels> decode_jpeg_bgr(std::span<const std::uint8_t> jpeg);
+// Red-green-blue pixels, top row first, copied into the BMP layout; nothing for a size that does
+// not match the bytes or when no memory can be had (bmp_encode.cpp).
+std::optional<BmpPixels> bmp_pixels_of(const Image& image);
 
-// Writes the pixels to fd as a BMP file, turning red-green-blue rows around in place
-// (bmp_encode.cpp).
-std::error_code write_bmp(int fd, BmpPixels& pixels);
+// Writes the pixels to fd as a BMP file (bmp_encode.cpp).
+std::error_code write_bmp(int fd, const BmpPixels& pixels);
 
 }  // namespace tk

@@ -4,7 +4,10 @@
 #include "platform/user_dirs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -140,7 +143,89 @@ std::error_code find_place(int root, const std::string& name, Place& place) {
     return {};
 }
 
+// A folder made for this run only, in temp; -1 when none can be made there or used.
+int open_fresh_folder(const std::string& temp, std::string& path) {
+    std::string pattern = temp + "/orvanta-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return -1;
+    }
+    Fd fresh(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fresh.get() < 0 || !usable_folder(fresh.get())) {
+        ::rmdir(pattern.c_str());
+        return -1;
+    }
+    path = pattern;
+    return fresh.release();
+}
+
+// What the newest PrivateFolder has made, for remove_private_files_now(): fixed storage that a
+// signal handler may read. Names too long for it are not kept; the ordinary steps remove them.
+struct Made {
+    std::atomic<const PrivateFolder*> owner{nullptr};
+    std::atomic<int> root{-1};
+    char file[256] = {};
+    char folder[256] = {};
+    char fresh[PATH_MAX] = {};
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+Made made_now;
+
+void keep_name(char (&slot)[256], const std::string& name) {
+    slot[0] = '\0';
+    if (name.size() < sizeof slot) {
+        std::memcpy(slot, name.c_str(), name.size() + 1);
+    }
+}
+
+// unlinkat of a relative name, through folders of the user's only and following no link; only
+// calls that a signal handler may make.
+void remove_now(int root, const char* name, int flags) {
+    if (name[0] == '\0') {
+        return;
+    }
+    int folder = root;
+    const char* leaf = name;
+    for (const char* slash = std::strchr(leaf, '/'); slash != nullptr;
+         leaf = slash + 1, slash = std::strchr(leaf, '/')) {
+        char part[256];
+        const auto length = static_cast<std::size_t>(slash - leaf);
+        int next = -1;
+        if (length > 0 && length < sizeof part) {
+            std::memcpy(part, leaf, length);
+            part[length] = '\0';
+            next = ::openat(folder, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (folder != root) {
+            ::close(folder);
+        }
+        struct stat st {};
+        if (next < 0 || ::fstat(next, &st) != 0 || !users_own(st)) {
+            if (next >= 0) {
+                ::close(next);
+            }
+            return;
+        }
+        folder = next;
+    }
+    ::unlinkat(folder, leaf, flags);
+    if (folder != root) {
+        ::close(folder);
+    }
+}
+
 }  // namespace
+
+void remove_private_files_now() noexcept {
+    const int root = made_now.root.load();
+    if (root < 0) {
+        return;
+    }
+    remove_now(root, made_now.file, 0);
+    remove_now(root, made_now.folder, AT_REMOVEDIR);
+    if (made_now.fresh[0] != '\0') {
+        ::rmdir(made_now.fresh);
+    }
+}
 
 PrivateFolder::PrivateFolder(const std::string& working_folder) {
     if (!plain_name(working_folder)) {
@@ -151,26 +236,42 @@ PrivateFolder::PrivateFolder(const std::string& working_folder) {
         fd_ = open_root(candidate, working_folder);
         if (fd_ >= 0) {
             path_ = candidate;
-            return;
+            break;
         }
     }
-    // A shared place is fine for a folder that only this run knows and only the user can enter.
-    std::string temp = user_dirs::absolute_env("TMPDIR");
-    std::string pattern = (temp.empty() || temp == "/" ? "/tmp" : temp) + "/orvanta-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    if (fd_ < 0) {
+        // A shared place is fine for a folder that only this run knows and only the user can
+        // enter. A $TMPDIR that is missing, not a folder or not the user's to write in gives way
+        // to /tmp.
+        const std::string temp = user_dirs::absolute_env("TMPDIR");
+        if (!temp.empty() && temp != "/") {
+            fd_ = open_fresh_folder(temp, path_);
+        }
+        if (fd_ < 0 && temp != "/tmp") {
+            fd_ = open_fresh_folder("/tmp", path_);
+        }
+        made_ = fd_ >= 0;
+    }
+    if (fd_ < 0) {
+        path_.clear();
         return;
     }
-    Fd fresh(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fresh.get() < 0 || !usable_folder(fresh.get())) {
-        ::rmdir(pattern.c_str());
-        return;
+    made_now.root.store(-1);
+    keep_name(made_now.file, "");
+    keep_name(made_now.folder, "");
+    made_now.fresh[0] = '\0';
+    if (made_ && path_.size() < sizeof made_now.fresh) {
+        std::memcpy(made_now.fresh, path_.c_str(), path_.size() + 1);
     }
-    fd_ = fresh.release();
-    path_ = pattern;
-    made_ = true;
+    made_now.owner.store(this);
+    made_now.root.store(fd_);
 }
 
 PrivateFolder::~PrivateFolder() {
+    if (made_now.owner.load() == this) {
+        made_now.root.store(-1);
+        made_now.owner.store(nullptr);
+    }
     if (fd_ >= 0) {
         ::close(fd_);
     }
@@ -211,6 +312,9 @@ std::error_code PrivateFolder::MkDir(const std::string& name) const {
     if (const std::error_code err = find_place(fd_, name, place)) {
         return err;
     }
+    if (made_now.owner.load() == this) {
+        keep_name(made_now.folder, name);
+    }
     return status(::mkdirat(place.folder, place.leaf.c_str(), 0700));
 }
 
@@ -220,6 +324,9 @@ std::error_code PrivateFolder::create(const std::string& name,
     if (const std::error_code err = find_place(fd_, name, place)) {
         return err;
     }
+    if (made_now.owner.load() == this) {
+        keep_name(made_now.file, name);
+    }
     Fd file(::openat(place.folder, place.leaf.c_str(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) {
@@ -228,6 +335,10 @@ std::error_code PrivateFolder::create(const std::string& name,
     std::error_code err = write(file.get());
     if (::close(file.release()) != 0 && !err) {
         err = last_error();
+    }
+    if (err) {
+        // Half a picture is no use to anyone, and a full disk wants its space back.
+        ::unlinkat(place.folder, place.leaf.c_str(), 0);
     }
     return err;
 }

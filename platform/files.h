@@ -17,8 +17,8 @@ std::error_code FileCopy(const std::string& source, const std::string& target);
 // The first of $XDG_RUNTIME_DIR, then $XDG_CACHE_HOME (else ~/.cache) that is a folder of the
 // user's, writable by the user and by nobody else, and that holds nothing under `working_folder`
 // that the steps cannot use (a file, a folder of someone else's); missing folders of a candidate
-// are made owner-only. When none is, a fresh folder made for this run only, in $TMPDIR (else
-// /tmp), removed again when this goes.
+// are made owner-only. When none is, a fresh folder made for this run only, in $TMPDIR (else, or
+// when that cannot be used, /tmp), removed again when this goes.
 //
 // Names inside are relative ("quorvid/zembrola.com"): each step starts at the held folder, walks
 // only through folders of the user's that nobody else can write to, and follows no link.
@@ -35,7 +35,8 @@ class PrivateFolder {
     std::error_code Kill(const std::string& name) const;   // a link is removed, not followed
     std::error_code RmDir(const std::string& name) const;  // an empty folder, or a link there
     std::error_code MkDir(const std::string& name) const;  // mode 0700
-    // Makes a new file, never one that is there, mode 0600, and lets write fill it.
+    // Makes a new file, never one that is there, mode 0600, and lets write fill it. A file that
+    // write or close fails on is removed again.
     std::error_code create(const std::string& name,
                            const std::function<std::error_code(int fd)>& write) const;
     // A regular file of the user's, opened for reading without ever waiting; fd is the caller's.
@@ -46,6 +47,11 @@ class PrivateFolder {
     std::string path_;
     bool made_ = false;
 };
+
+// Removes what the newest PrivateFolder made (the file last created, the folder last made, the
+// folder made for this run) through its held folder, following no link. Async-signal-safe: for
+// a program that must end while its main thread is held elsewhere.
+void remove_private_files_now() noexcept;
 
 // A file read in sequence from its first byte.
 class BinaryReader {

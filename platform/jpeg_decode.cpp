@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -44,12 +45,19 @@ void set_error(std::string* error, const char* text) {
     }
 }
 
-// Where the decoded rows go: storage for that many bytes (std::bad_alloc when there is none).
+// Where the decoded rows go: storage for that many bytes, or std::bad_alloc.
 using PixelStorage = std::function<std::uint8_t*(std::size_t bytes)>;
+
+// How the rows are laid out in the storage.
+struct Layout {
+    J_COLOR_SPACE space = JCS_RGB;
+    bool bottom_up = false;         // the last scanline first, as a BMP file stores them
+    std::size_t row_alignment = 1;  // each row padded to a multiple of this
+};
 
 // Only plain locals here besides the caller's out-parameters: longjmp skips no destructor.
 bool run_decoder(jpeg_decompress_struct& cinfo, ErrorManager& err,
-                 std::span<const std::uint8_t> jpeg, bool header_only, J_COLOR_SPACE space,
+                 std::span<const std::uint8_t> jpeg, bool header_only, const Layout& layout,
                  const PixelStorage& storage, Image& out) {
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = on_error;
@@ -71,36 +79,59 @@ bool run_decoder(jpeg_decompress_struct& cinfo, ErrorManager& err,
                       cinfo.image_width, cinfo.image_height);
         return false;
     }
-    cinfo.out_color_space = space;
+    cinfo.out_color_space = layout.space;
     jpeg_start_decompress(&cinfo);
     if (cinfo.output_components != 3) {
         std::snprintf(err.message, sizeof err.message, "unexpected colour layout");
         return false;
     }
-    const std::size_t stride = static_cast<std::size_t>(cinfo.output_width) * 3;
+    const std::size_t align = layout.row_alignment;
+    const std::size_t stride =
+        (static_cast<std::size_t>(cinfo.output_width) * 3 + align - 1) / align * align;
     out.width = static_cast<int>(cinfo.output_width);
     out.height = static_cast<int>(cinfo.output_height);
-    std::uint8_t* const pixels = storage(stride * cinfo.output_height);
+    std::uint8_t* pixels = nullptr;
+    try {
+        pixels = storage(stride * cinfo.output_height);
+    } catch (const std::exception&) {
+        std::snprintf(err.message, sizeof err.message, "no memory for %u x %u pixels",
+                      cinfo.output_width, cinfo.output_height);
+        return false;
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pixels + stride * cinfo.output_scanline;
+        const JDIMENSION row_index = layout.bottom_up
+                                         ? cinfo.output_height - 1 - cinfo.output_scanline
+                                         : cinfo.output_scanline;
+        JSAMPROW row = pixels + stride * row_index;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
     return true;
 }
 
+// libjpeg's state, freed however the decoding ends.
+struct Decompressor {
+    jpeg_decompress_struct cinfo{};
+    Decompressor() = default;
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+};
+
 // The size and, unless header_only, the pixels into storage; the size in the image.
 std::optional<Image> decode(std::span<const std::uint8_t> jpeg, bool header_only,
-                            std::string* error, J_COLOR_SPACE space, const PixelStorage& storage) {
+                            std::string* error, const Layout& layout, const PixelStorage& storage) {
     if (jpeg.empty()) {
         set_error(error, "empty JPEG data");
         return std::nullopt;
     }
-    jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     Image image;
-    const bool ok = run_decoder(cinfo, err, jpeg, header_only, space, storage, image);
-    jpeg_destroy_decompress(&cinfo);
+    bool ok = false;
+    {
+        Decompressor decompressor;
+        ok = run_decoder(decompressor.cinfo, err, jpeg, header_only, layout, storage, image);
+    }
     if (!ok) {
         set_error(error, err.message[0] != '\0' ? err.message : "unreadable JPEG data");
         return std::nullopt;
@@ -112,7 +143,7 @@ std::optional<Image> decode(std::span<const std::uint8_t> jpeg, bool header_only
 
 std::optional<Image> decode_jpeg(std::span<const std::uint8_t> jpeg, std::string* error) {
     std::vector<std::uint8_t> rgb;
-    auto image = decode(jpeg, false, error, JCS_RGB, [&](std::size_t bytes) {
+    auto image = decode(jpeg, false, error, Layout{}, [&](std::size_t bytes) {
         rgb.resize(bytes);
         return rgb.data();
     });
@@ -122,23 +153,24 @@ std::optional<Image> decode_jpeg(std::span<const std::uint8_t> jpeg, std::string
     return image;
 }
 
-// Blue-green-red pixels, as a BMP stores them: saving the panorama then needs no second pass.
-// A fresh mapping is already zero, so the rows are not cleared before the decoder fills them.
-std::optional<BmpPixels> decode_jpeg_bgr(std::span<const std::uint8_t> jpeg) {
+// Saving the panorama then needs no second pass over its pixels. A fresh mapping is already
+// zero, so neither the rows nor their padding are cleared first.
+std::optional<BmpPixels> decode_jpeg_bmp(std::span<const std::uint8_t> jpeg) {
     BigBuffer rows;
-    const auto image = decode(jpeg, false, nullptr, JCS_EXT_BGR, [&](std::size_t bytes) {
-        rows = BigBuffer(bytes);
-        return rows.get();
-    });
+    const auto image =
+        decode(jpeg, false, nullptr, Layout{JCS_EXT_BGR, true, 4}, [&](std::size_t bytes) {
+            rows = BigBuffer(bytes);
+            return rows.get();
+        });
     if (!image) {
         return std::nullopt;
     }
-    return BmpPixels{image->width, image->height, std::move(rows), true};
+    return BmpPixels{image->width, image->height, std::move(rows)};
 }
 
 // The size from the header alone, for Picture::width()/height().
 std::optional<Image> read_jpeg_size(std::span<const std::uint8_t> jpeg) {
-    return decode(jpeg, true, nullptr, JCS_RGB, nullptr);
+    return decode(jpeg, true, nullptr, Layout{}, nullptr);
 }
 
 }  // namespace tk

@@ -1,6 +1,6 @@
 // What a picture box holds, and saving it as a BMP file.
 #include <cerrno>
-#include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -66,29 +66,23 @@ std::error_code last_error() {
 }
 
 // The pixels to save, from whichever source the picture holds; nothing for an empty picture. A
-// carried JPEG is decoded straight into the order the file wants.
+// carried JPEG is decoded straight into the layout the file wants.
 std::optional<BmpPixels> bmp_pixels(const std::span<const std::uint8_t>* jpeg, const Image* image) {
-    std::optional<BmpPixels> pixels;
     if (jpeg != nullptr) {
-        pixels = decode_jpeg_bgr(*jpeg);
-    } else if (image != nullptr) {
-        pixels = BmpPixels{image->width, image->height, BigBuffer(image->rgb.size()), false};
-        if (!image->rgb.empty()) {
-            std::memcpy(pixels->rows.get(), image->rgb.data(), image->rgb.size());
-        }
+        return decode_jpeg_bmp(*jpeg);
     }
-    if (!pixels || pixels->width <= 0 || pixels->height <= 0) {
-        return std::nullopt;
+    if (image != nullptr) {
+        return bmp_pixels_of(*image);
     }
-    return pixels;
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::error_code SavePicture(const Picture& picture, const std::string& path) {
-    auto image = bmp_pixels(std::get_if<std::span<const std::uint8_t>>(&picture.source_),
-                            std::get_if<Image>(&picture.source_));
-    if (!image) {
+    const auto pixels = bmp_pixels(std::get_if<std::span<const std::uint8_t>>(&picture.source_),
+                                   std::get_if<Image>(&picture.source_));
+    if (!pixels) {
         return std::make_error_code(std::errc::invalid_argument);
     }
     // O_NOFOLLOW: a link planted at the path makes the open fail rather than write elsewhere.
@@ -97,7 +91,7 @@ std::error_code SavePicture(const Picture& picture, const std::string& path) {
     if (fd < 0) {
         return last_error();
     }
-    std::error_code result = write_bmp(fd, *image);
+    std::error_code result = write_bmp(fd, *pixels);
     if (::close(fd) != 0 && !result) {
         result = last_error();
     }
@@ -105,13 +99,18 @@ std::error_code SavePicture(const Picture& picture, const std::string& path) {
 }
 
 std::error_code SavePicture(const Picture& picture, const files::PrivateFolder& folder,
-                            const std::string& name) {
-    auto image = bmp_pixels(std::get_if<std::span<const std::uint8_t>>(&picture.source_),
-                            std::get_if<Image>(&picture.source_));
-    if (!image) {
+                            const std::string& name, BmpPixels* saved) {
+    auto pixels = bmp_pixels(std::get_if<std::span<const std::uint8_t>>(&picture.source_),
+                             std::get_if<Image>(&picture.source_));
+    if (!pixels) {
         return std::make_error_code(std::errc::invalid_argument);
     }
-    return folder.create(name, [&](int fd) { return write_bmp(fd, *image); });
+    const std::error_code result =
+        folder.create(name, [&](int fd) { return write_bmp(fd, *pixels); });
+    if (saved != nullptr) {
+        *saved = std::move(*pixels);
+    }
+    return result;
 }
 
 }  // namespace tk

@@ -1,6 +1,7 @@
 // The picture service: decoding the carried JPEG pictures and saving a held picture as a BMP file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/big_buffer.h"
 #include "platform/files.h"
 
 namespace tk {
@@ -18,6 +20,17 @@ struct Image {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgb;
+};
+
+// A picture's pixels the way a 24-bit BMP file stores them after its headers: blue-green-red, the
+// bottom row first, each row padded to four bytes.
+struct BmpPixels {
+    int width = 0;
+    int height = 0;
+    BigBuffer rows;  // stride() x height bytes
+    std::size_t stride() const {
+        return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+    }
 };
 
 // What a picture box holds. A carried JPEG is kept encoded (the bytes live in the binary) and is
@@ -38,7 +51,7 @@ class Picture {
   private:
     friend std::error_code SavePicture(const Picture& picture, const std::string& path);
     friend std::error_code SavePicture(const Picture& picture, const files::PrivateFolder& folder,
-                                       const std::string& name);
+                                       const std::string& name, BmpPixels* saved);
     std::variant<std::monostate, std::span<const std::uint8_t>, Image> source_;
 };
 
@@ -54,8 +67,10 @@ std::vector<std::uint8_t> encode_bmp(const Image& image);
 
 // Saves the picture's pixels as a BMP file. The file is created without following a link at path.
 std::error_code SavePicture(const Picture& picture, const std::string& path);
-// The same into a new file of the private folder: never one that is there, mode 0600.
+// The same into a new file of the private folder: never one that is there, mode 0600. A file
+// that cannot be written in full is removed again. The pixels that were saved, or were to be, go
+// to *saved when it is given, so that the caller can go on without the file.
 std::error_code SavePicture(const Picture& picture, const files::PrivateFolder& folder,
-                            const std::string& name);
+                            const std::string& name, BmpPixels* saved = nullptr);
 
 }  // namespace tk

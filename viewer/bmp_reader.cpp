@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "viewer/resume_next.h"
 
@@ -128,6 +129,21 @@ Contents read(const ByteSource& source) {
             c.pixel_bytes_read = in.fill(c.pixels.get(), c.pixel_buffer_size);
         }
     });
+    return c;
+}
+
+Contents from_pixels(tk::BmpPixels pixels) {
+    Contents c;
+    c.info.biSize = 40;
+    c.info.biWidth = pixels.width;
+    c.info.biHeight = pixels.height;
+    c.info.biPlanes = 1;
+    c.info.biBitCount = 24;
+    c.headers_complete = true;
+    c.bytes_per_pixel = 3;
+    c.pixel_buffer_size = pixels.rows.size();
+    c.pixel_bytes_read = pixels.rows.size();
+    c.pixels = std::move(pixels.rows);
     return c;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/big_buffer.h"
+#include "platform/picture.h"
 
 namespace bmp {
 
@@ -51,6 +52,10 @@ struct Contents {
 using ByteSource = std::function<std::size_t(void* buffer, std::size_t size)>;
 
 Contents read(const ByteSource& source);
+
+// What the file would have given back for these pixels: the headers' sizes, 24 bits a pixel, and
+// the rows as they are.
+Contents from_pixels(tk::BmpPixels pixels);
 
 // Bytes that glTexImage2D takes for a width x height picture of three bytes a pixel with the
 // default unpack alignment of 4; -1 for a negative size or a count beyond 64 bits.

@@ -1,7 +1,10 @@
 // The panorama texture: the chosen picture goes through a BMP file into one OpenGL texture.
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/picture.h"
@@ -25,6 +28,39 @@ Form1::PanoramaChoice Form1::choose_panorama(GLint max_texture_size) {
     return {&Foto_Buyuk, &Foto_Orta_Mesaj};
 }
 
+namespace {
+
+// The first step of the round trip through the file that failed, for the one line that says so.
+class RoundTrip {
+  public:
+    RoundTrip(const tk::files::PrivateFolder& drive, const std::string& file)
+        : path_(drive.path().empty() ? file + " (no private folder could be used)"
+                                     : drive.path() + "/" + file) {}
+
+    void check(const char* step, std::error_code err) {
+        if (err && failed_.empty()) {
+            failed_ = std::string(step) + " " + path_ + ": " + err.message();
+        }
+    }
+    void check_read(const bmp::Contents& bmp) {
+        if (!bmp::upload_fits(bmp) && failed_.empty()) {
+            failed_ = "reading " + path_ + ": the picture did not come back whole";
+        }
+    }
+    bool failed() const { return !failed_.empty(); }
+    void report(bool from_decoded) const {
+        std::fprintf(stderr, "orvanta: the panorama did not pass through its file (%s); %s\n",
+                     failed_.c_str(),
+                     from_decoded ? "it is made from the decoded picture" : "it is not shown");
+    }
+
+  private:
+    std::string path_;
+    std::string failed_;
+};
+
+}  // namespace
+
 bool Form1::LoadGLTextures() {
     bool result = false;
     GLint max_texture_size = 0;
@@ -35,21 +71,44 @@ bool Form1::LoadGLTextures() {
     const tk::files::PrivateFolder drive(folder);
     tk::files::BinaryReader reader;
     bmp::Contents bmp;
+    // The pixels the save decoded: the texture's when the file does not give them back.
+    tk::BmpPixels decoded;
+    RoundTrip trip(drive, file);
 
     resume_next([&] { glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size); });
     resume_next([&] { drive.Kill(file); });
     resume_next([&] { drive.RmDir(folder); });
     resume_next([&] { drive.MkDir(folder); });
     const PanoramaChoice choice = choose_panorama(max_texture_size);
-    resume_next([&] { tk::SavePicture(choice.picture->picture(), drive, file); });
-    resume_next([&] { choice.banner->SetVisible(true); });
-    resume_next([&] { reader.open(drive, file); });
     resume_next([&] {
+        trip.check("saving", tk::SavePicture(choice.picture->picture(), drive, file, &decoded));
+    });
+    resume_next([&] { choice.banner->SetVisible(true); });
+    resume_next([&] { trip.check("opening", reader.open(drive, file)); });
+    resume_next([&] {
+        std::size_t delivered = 0;
         bmp = bmp::read([&](void* buffer, std::size_t size) {
-            return reader.is_open() ? reader.read(buffer, size) : 0;
+            // With the headers of the file just saved in, the pixels come from it: the decoded
+            // copy goes before they fill the second buffer, so the start never holds the
+            // panorama twice.
+            if (delivered >= 14 + 40 && !trip.failed()) {
+                decoded.rows.reset();
+            }
+            const std::size_t got = reader.is_open() ? reader.read(buffer, size) : 0;
+            delivered += got;
+            return got;
         });
     });
     resume_next([&] { reader.close(); });
+    resume_next([&] {
+        trip.check_read(bmp);
+        if (trip.failed()) {
+            trip.report(static_cast<bool>(decoded.rows));
+            if (decoded.rows) {
+                bmp = bmp::from_pixels(std::move(decoded));
+            }
+        }
+    });
     resume_next([&] {
         texture_names[0] = 0;
         texture_names[1] = 0;
