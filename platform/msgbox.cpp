@@ -1,5 +1,6 @@
 // The message box: a small modal window with the text, an OK button and an optional error icon.
 // The loop keeps serving every window and timer while it is open.
+#include "platform/close_signal.h"
 #include "platform/x11_platform.h"
 
 #include <X11/Xatom.h>
@@ -204,7 +205,10 @@ int MsgBox(const std::string& text, int style, const std::string& title) {
     x11::set_event_handler(box.window, [&box](XEvent& e) { handle(box, e); });
     XMapRaised(dpy, box.window);
     XFlush(dpy);
+    // The program shows a box only to report an error it then ends on.
+    const int status = close_signal::set_status_on_deadline(1);
     x11::run_modal([&box] { return box.done; });
+    close_signal::set_status_on_deadline(status);
     x11::clear_event_handler(box.window);
     XDestroyWindow(dpy, box.window);
     XFlush(dpy);

@@ -2,14 +2,11 @@
 #include "platform/x11_platform.h"
 
 #include "platform/blank_cursor.h"
+#include "platform/close_signal.h"
 
 #include <X11/Xresource.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -85,33 +82,6 @@ double read_dpi(Display* dpy) {
     return dpi;
 }
 
-void on_signal(int) {
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] ssize_t n = write(state().signal_pipe[1], &byte, 1);
-    errno = saved;
-}
-
-void install_signals() {
-    State& s = state();
-    if (s.signal_pipe[0] >= 0) {
-        return;
-    }
-    if (pipe2(s.signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        s.signal_pipe[0] = s.signal_pipe[1] = -1;
-        return;
-    }
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    // All three ask the program to close: it ends on its own end path, never in the middle of
-    // a step (the texture step's temporary file is removed first).
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
 // The toolkit's atoms in one round trip, rather than one each when first used.
 void intern_atoms(State& s) {
     static const char* const names[] = {
@@ -166,7 +136,7 @@ bool open_display(const char* name) {
     s.dpi = read_dpi(s.display);
     read_primary_monitor();
     s.blank_cursor = make_blank_cursor(s.display, s.root);
-    install_signals();
+    close_signal::install();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/close_signal.h"
 #include "platform/x11_platform.h"
 
 namespace tk {
@@ -110,19 +111,14 @@ double next_due() {
     return first;
 }
 
-void drain_signals() {
-    State& s = state();
-    char buffer[64];
-    while (read(s.signal_pipe[0], buffer, sizeof buffer) > 0) {
-        s.close_requested = true;
-    }
-}
-
-// A request to end from the system: every form is asked to close, as the window manager would.
-// While a modal box is open it first closes the box (see run_modal); the code after the box runs
-// and, when the program is still there, the forms hear of it.
+// A close signal becomes a request to close every form, as from the window manager. While a
+// modal box is open it first closes the box (see run_modal); the code after the box runs and,
+// when the program is still there, the forms hear of it.
 void deliver_close_request() {
     State& s = state();
+    if (close_signal::take()) {
+        s.close_requested = true;
+    }
     if (!s.close_requested || s.modal_depth > 0) {
         return;
     }
@@ -133,9 +129,12 @@ void deliver_close_request() {
             SendMessageA(form->hWnd(), WM_CLOSE, 0, 0);
         }
     }
+    close_signal::answered();
 }
 
-// Serves what is ready, then sleeps until the next event, timer or the deadline.
+// Serves what is ready, then sleeps until the next event, timer or the deadline. A close signal
+// is looked for on every pass: a pass that served something returns before poll(), and a tick
+// slower than its interval makes every pass one of those.
 void serve_once(double deadline) {
     State& s = state();
     Display* dpy = s.display;
@@ -160,10 +159,10 @@ void serve_once(double deadline) {
         const double left = wake - now();
         timeout_ms = left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000.0));
     }
-    pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {s.signal_pipe[0], POLLIN, 0}};
-    const nfds_t count = s.signal_pipe[0] >= 0 ? 2 : 1;
+    pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {close_signal::wake_fd(), POLLIN, 0}};
+    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
     if (poll(fds, count, timeout_ms) > 0 && count == 2 && (fds[1].revents & POLLIN)) {
-        drain_signals();
+        close_signal::empty_wake_pipe();
         deliver_close_request();
     }
 }

@@ -116,7 +116,6 @@ struct State {
     Form* active_form = nullptr;  // the last of our forms that was activated
     int cursor_count = 0;
     bool task_visible = true;
-    int signal_pipe[2] = {-1, -1};
     bool close_requested = false;  // a signal came; the forms hear of it outside modal boxes
     int modal_depth = 0;           // modal boxes and dialogs open, one inside another
     unsigned modifiers = 0;        // X modifier state of the event being dispatched
