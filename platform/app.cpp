@@ -1,7 +1,10 @@
 // The application: its title, its task-bar presence, the screen, the argument text, the start and
 // the immediate end.
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/x11_platform.h"
@@ -13,6 +16,21 @@ using x11::state;
 namespace {
 
 std::string command_text;
+
+// Descriptors 0 to 2 that the caller left closed would go to the first files and sockets opened
+// here: a library's message on stderr would then land in the X stream or the signal pipe.
+void open_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
 
 }  // namespace
 
@@ -93,6 +111,9 @@ Display* require_display() {
 }  // namespace x11
 
 int run(int argc, char** argv, void (*main_proc)()) {
+    open_standard_descriptors();
+    // A write past the file size limit is then a failed write, not the end of the program.
+    ::signal(SIGXFSZ, SIG_IGN);
     command_text.clear();
     for (int i = 1; i < argc; ++i) {
         if (i > 1) {
