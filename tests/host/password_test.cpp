@@ -287,11 +287,14 @@ TEST(PasswordChange, AFileThatHoldsNoHashIsSaidAndNamedAndChangesNothing) {
     EXPECT_GT(folder.ink, 0);
 }
 
-// A write cut short leaves a temporary beside the password file; the next change removes it.
+// A write cut short leaves a temporary beside the password file; the next change removes it once
+// it is a minute old.
 TEST(PasswordChange, ASuccessfulChangeRemovesATemporaryLeftByAnEarlierOne) {
     Owner o;
     const std::string stale = o.dir.file(".password-Ab12Cd");
     std::ofstream(stale) << "$argon2id$v=19$m=65536,t=2,p=1$yarim";
+    std::filesystem::last_write_time(
+        stale, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
     std::ofstream(o.dir.file("notes.txt")) << "mine";
     Change change(o.server, o.dir, o.window);
     ASSERT_NE(change.dialog, 0u);
