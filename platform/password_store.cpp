@@ -47,6 +47,13 @@ Stored read_hash(const std::string& path, char (&hash)[crypto_pwhash_STRBYTES]) 
     if (fd < 0) {
         return errno == ENOENT ? Stored::none : Stored::unreadable;
     }
+    // A FIFO or a device reads as empty, which would pass for "no password" and let a change
+    // replace it; only a regular file can hold the hash.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Stored::unreadable;
+    }
     std::size_t size = 0;
     bool failed = false;
     for (;;) {

@@ -214,13 +214,23 @@ Message message_in(Display* dpy, Window dialog) {
     return m;
 }
 
+// What stands at path: a file's bytes, else what kind of thing it is (never read: a FIFO would
+// wait for a writer).
+std::string what_is_at(const std::string& path) {
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path);
+    if (std::filesystem::is_regular_file(status)) {
+        return read_all(path);
+    }
+    return "not a file, of kind " + std::to_string(static_cast<int>(status.type()));
+}
+
 // A change typed into a copy whose password file is file: the message it answers with. The
 // dialog is then cancelled and the file must be as it was.
 Message answer_to(const xh::Xvfb& server, const TempDir& dir, const std::string& file,
                   const std::vector<std::string>& fields) {
     auto env = private_env(dir);
     env["ORVANTA_PASSWORD_FILE"] = file;
-    const std::string before = std::filesystem::is_directory(file) ? "" : read_all(file);
+    const std::string before = what_is_at(file);
     Change change(server, {"/A"}, env);
     EXPECT_NE(change.dialog, 0u) << "no password dialog";
     if (change.dialog == 0 || xh::input_focus(change.dpy) != change.dialog) {
@@ -244,9 +254,7 @@ Message answer_to(const xh::Xvfb& server, const TempDir& dir, const std::string&
     const std::optional<int> status = change.end();
     EXPECT_TRUE(status.has_value());
     EXPECT_EQ(status.value_or(-1), 0);
-    if (!std::filesystem::is_directory(file)) {
-        EXPECT_EQ(read_all(file), before) << "the change was not refused";
-    }
+    EXPECT_EQ(what_is_at(file), before) << "the change was not refused";
     return seen;
 }
 
@@ -285,6 +293,27 @@ TEST(PasswordChange, AFileThatHoldsNoHashIsSaidAndNamedAndChangesNothing) {
     // The file's name is in the message: a longer name takes more ink.
     EXPECT_GT(damaged_longer_name.ink, damaged.ink);
     EXPECT_GT(folder.ink, 0);
+}
+
+// A FIFO at the password path is no password: it is named like a damaged file, the change is
+// refused and the FIFO stays, whether OK comes with empty fields or with a new password typed
+// twice. Nothing waits on it.
+TEST(PasswordChange, AFifoAtThePasswordPathIsNamedAndLeftAlone) {
+    xh::Xvfb server;
+    TempDir dir;
+    const std::string file = dir.file("password");
+    std::ofstream(file, std::ios::binary) << "bozuk";
+    const Message damaged = answer_to(server, dir, file, {"herhangi", "yeni", "yeni"});
+    ASSERT_GT(damaged.ink, 0);
+    std::filesystem::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+
+    for (const std::vector<std::string>& typed :
+         {std::vector<std::string>{"", ""},
+          std::vector<std::string>{"yeni-parola", "yeni-parola"}}) {
+        EXPECT_EQ(answer_to(server, dir, file, typed), damaged) << typed.back();
+        EXPECT_TRUE(std::filesystem::is_fifo(file)) << typed.back();
+    }
 }
 
 // A write cut short leaves a temporary beside the password file; the next change removes it once

@@ -149,8 +149,15 @@ TEST(PasswordStore, TellsAHashFromWhatCannotBeReadAsOne) {
         EXPECT_EQ(pw::stored(file), c.want) << c.what;
     }
     EXPECT_EQ(pw::stored(dir / "missing"), Stored::none);
+    // Not a file that can hold a hash: said so at once, never waited on.
     ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
     EXPECT_EQ(pw::stored(dir / "folder"), Stored::unreadable);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(pw::stored(dir / "fifo"), Stored::unreadable) << "a FIFO";
+    EXPECT_TRUE(pw::has_password(dir / "fifo"));
+    EXPECT_EQ(pw::stored("/dev/null"), Stored::unreadable) << "a device";
+    ASSERT_EQ(::symlink((dir / "fifo").c_str(), (dir / "link").c_str()), 0);
+    EXPECT_EQ(pw::stored(dir / "link"), Stored::unreadable) << "a link to a FIFO";
 }
 
 // Sets a file's (or a link's own) times that far in the past.
