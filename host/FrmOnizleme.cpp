@@ -65,6 +65,8 @@ FrmÖnizleme::FrmÖnizleme() {
 }
 
 void FrmÖnizleme::Load() {
+    // The panel is its words; without them it is not put up at all.
+    tk::require_text();
     // Hooked first, so the move and the re-parenting already pass through the new procedure.
     hook_preview_picture(Picture1.hWnd());
     GetClientRect(as_hwnd(preview_parent), &preview_client_rect);

@@ -172,6 +172,7 @@ void set_properties(const Box& box, const std::string& title) {
 int MsgBox(const std::string& text, int style, const std::string& title) {
     x11::State& s = state();
     Display* dpy = x11::require_display();
+    require_text();
     Box box;
     box.font = x11::open_font("Liberation Sans", 10, false, false);
     if (box.font == nullptr) {

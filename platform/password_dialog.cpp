@@ -3,6 +3,9 @@
 // shows one mark per character.
 #include "platform/password_dialog.h"
 
+// Before X's headers, which define None, a name the toolkit's enums use.
+#include "platform/toolkit.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -366,6 +369,8 @@ bool run_dialog(HWND owner, const std::string& title, std::span<const Field> fie
         return false;
     }
     Display* dpy = x11::require_display();
+    // A dialog without its words would end as if cancelled.
+    tk::require_text();
     Dialog d;
     d.dpy = dpy;
     d.fields = fields;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include <dirent.h>
@@ -19,8 +20,9 @@
 namespace tk::password {
 namespace {
 
+// A failed call's errno; a short write that set none still counts as a failure.
 std::error_code last_error() {
-    return {errno, std::generic_category()};
+    return {errno != 0 ? errno : EIO, std::generic_category()};
 }
 
 bool sodium_ready() {
@@ -44,6 +46,13 @@ Stored read_hash(const std::string& path, char (&hash)[crypto_pwhash_STRBYTES]) 
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return errno == ENOENT ? Stored::none : Stored::unreadable;
+    }
+    // A FIFO or a device reads as empty, which would pass for "no password" and let a change
+    // replace it; only a regular file can hold the hash.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Stored::unreadable;
     }
     std::size_t size = 0;
     bool failed = false;
@@ -121,29 +130,55 @@ bool temporary_name(std::string_view name) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
-// Temporaries of earlier writes that were cut short (the program killed between making one and
-// renaming it). A write still under way holds a lock on its temporary, which keeps it; links,
-// folders and files of other users are left alone.
+bool lock(int fd) {
+    int rc = 0;
+    do {
+        rc = ::flock(fd, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+// A temporary this old has no write under way: a write keeps its temporary only while it writes
+// and syncs the hash.
+constexpr time_t kStaleSeconds = 60;
+
+bool older_than_a_minute(const struct stat& st) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return st.st_mtim.tv_sec < now.tv_sec - kStaleSeconds;
+}
+
+// Removes the temporary called name when it is a leftover of a write that was cut short (the
+// program killed between making it and renaming it). Another copy's write still under way keeps
+// its temporary: it holds the lock from making it until after the rename, and between making it
+// and locking it the file is only a moment old. The name is looked at again once the lock is
+// held, as it may by then name another copy's new file. Links, folders and files of other users
+// are left alone.
+void remove_if_stale(int folder, const char* name) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino && older_than_a_minute(held)) {
+        ::unlinkat(folder, name, 0);
+    }
+    ::close(fd);
+}
+
 void remove_stale_temporaries(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         return;
     }
     while (const dirent* entry = ::readdir(dir)) {
-        if (!temporary_name(entry->d_name)) {
-            continue;
+        if (temporary_name(entry->d_name)) {
+            remove_if_stale(::dirfd(dir), entry->d_name);
         }
-        const int fd =
-            ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
-        }
-        ::close(fd);
     }
     ::closedir(dir);
 }
@@ -160,20 +195,16 @@ std::error_code replace_file(const std::string& path, const char* text, std::siz
     if (fd < 0) {
         return last_error();
     }
-    // Held until the file is renamed and closed: another copy cleaning up leaves it alone.
-    ::flock(fd, LOCK_EX);
+    // Held until after the rename, so another copy cleaning up never takes the file from under it.
     std::error_code err;
-    if (::fchmod(fd, 0600) != 0 || !write_all(fd, text, size) || ::fsync(fd) != 0) {
+    if (!lock(fd) || ::fchmod(fd, 0600) != 0 || !write_all(fd, text, size) || ::fsync(fd) != 0 ||
+        ::rename(temp.c_str(), path.c_str()) != 0) {
         err = last_error();
-    }
-    if (::close(fd) != 0 && !err) {
-        err = last_error();
-    }
-    if (!err && ::rename(temp.c_str(), path.c_str()) != 0) {
-        err = last_error();
-    }
-    if (err) {
         ::unlink(temp.c_str());
+    }
+    // The hash was synced before the rename: a failed close then loses nothing.
+    ::close(fd);
+    if (err) {
         return err;
     }
     remove_stale_temporaries(folder);

@@ -29,7 +29,7 @@ bool check_password(const std::string& path, std::string_view password);
 
 // Stores the hash of password, replacing the file atomically; an empty password removes the file
 // ("no password"). Temporary files that earlier writes left beside it when they were cut short
-// go too.
+// go too, once they are a minute old and no write holds them.
 std::error_code set_password(const std::string& path, std::string_view password);
 
 // Typed secret text (UTF-8) in storage of its own that is wiped when cleared or destroyed; never

@@ -222,6 +222,11 @@ int MsgBox(const std::string& text, int style, const std::string& title);
 // Ends the program at once: no further handler runs.
 [[noreturn]] void End(int status = 0);
 
+// For the windows that are nothing without their words (a message box, a password dialog, the
+// preview panel): when no text can be drawn, as Xft cannot be loaded, ends the program with
+// status 1. Stderr has then said why, in one line.
+void require_text();
+
 // Opens the display (DISPLAY, or the given name), fills Command() from argv, runs main_proc, then
 // the message loop while a form is loaded. Returns the exit status.
 int run(int argc, char** argv, void (*main_proc)());

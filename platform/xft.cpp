@@ -1,9 +1,14 @@
-// Xft through dlopen.
+// Xft through dlopen, and what the toolkit does without it.
+
+// The toolkit first: X's headers define None, which the toolkit's enums use as a name.
+#include "platform/toolkit.h"
+
 #include "platform/xft.h"
 
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <string>
 #include <type_traits>
 
 namespace tk::x11 {
@@ -24,13 +29,13 @@ const Library& library() {
             std::fprintf(stderr, "orvanta: no text can be drawn: %s\n", ::dlerror());
             return l;
         }
-        bool all = true;
+        std::string missing;
         auto find = [&](auto& function, const char* name) {
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
                 ::dlsym(handle, name));
             if (function == nullptr) {
-                std::fprintf(stderr, "orvanta: no text can be drawn: libXft.so.2 lacks %s\n", name);
-                all = false;
+                missing += missing.empty() ? " " : ", ";
+                missing += name;
             }
         };
         XftFunctions& f = l.functions;
@@ -44,7 +49,12 @@ const Library& library() {
         find(f.ColorFree, "XftColorFree");
         find(f.TextExtentsUtf8, "XftTextExtentsUtf8");
         find(f.CharExists, "XftCharExists");
-        l.loaded = all;
+        if (!missing.empty()) {
+            std::fprintf(stderr, "orvanta: no text can be drawn: libXft.so.2 lacks%s\n",
+                         missing.c_str());
+            return l;
+        }
+        l.loaded = true;
         return l;
     }();
     return library;
@@ -61,3 +71,13 @@ const XftFunctions& xft() {
 }
 
 }  // namespace tk::x11
+
+namespace tk {
+
+void require_text() {
+    if (!x11::xft_loaded()) {
+        End(1);
+    }
+}
+
+}  // namespace tk

@@ -21,8 +21,8 @@ struct XftFunctions {
     decltype(&::XftCharExists) CharExists = nullptr;
 };
 
-// Opens libXft once. False when it cannot be had (said once on stderr): then no font opens, and
-// every caller without a font draws no text.
+// Opens libXft once. False when it cannot be had (said in one line on stderr): then no font
+// opens, and every caller without a font draws no text.
 bool xft_loaded();
 
 // The functions, for callers that hold a font: xft_loaded() has given true for it.

@@ -8,7 +8,14 @@ orvanta_test(services_files_test ${SERVICES_TEST_DIR}/files_test.cpp LIBS orvant
 orvanta_test(services_registry_test
     ${SERVICES_TEST_DIR}/registry_test.cpp ${SERVICES_TEST_DIR}/sysdir_test.cpp
     LIBS orvanta_platform)
+# Another copy at work on the password folder, in a process of its own.
+add_executable(services_password_helper ${SERVICES_TEST_DIR}/password_helper.cpp)
+orvanta_target_defaults(services_password_helper)
+target_link_libraries(services_password_helper PRIVATE orvanta_platform)
 orvanta_test(services_password_store_test ${SERVICES_TEST_DIR}/password_store_test.cpp
     LIBS orvanta_platform)
+target_compile_definitions(services_password_store_test PRIVATE
+    PASSWORD_HELPER="$<TARGET_FILE:services_password_helper>")
+add_dependencies(services_password_store_test services_password_helper)
 orvanta_test(services_password_dialog_test ${SERVICES_TEST_DIR}/password_dialog_test.cpp
     LIBS orvanta_platform TIMEOUT 180)

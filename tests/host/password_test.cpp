@@ -214,13 +214,23 @@ Message message_in(Display* dpy, Window dialog) {
     return m;
 }
 
+// What stands at path: a file's bytes, else what kind of thing it is (never read: a FIFO would
+// wait for a writer).
+std::string what_is_at(const std::string& path) {
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path);
+    if (std::filesystem::is_regular_file(status)) {
+        return read_all(path);
+    }
+    return "not a file, of kind " + std::to_string(static_cast<int>(status.type()));
+}
+
 // A change typed into a copy whose password file is file: the message it answers with. The
 // dialog is then cancelled and the file must be as it was.
 Message answer_to(const xh::Xvfb& server, const TempDir& dir, const std::string& file,
                   const std::vector<std::string>& fields) {
     auto env = private_env(dir);
     env["ORVANTA_PASSWORD_FILE"] = file;
-    const std::string before = std::filesystem::is_directory(file) ? "" : read_all(file);
+    const std::string before = what_is_at(file);
     Change change(server, {"/A"}, env);
     EXPECT_NE(change.dialog, 0u) << "no password dialog";
     if (change.dialog == 0 || xh::input_focus(change.dpy) != change.dialog) {
@@ -244,9 +254,7 @@ Message answer_to(const xh::Xvfb& server, const TempDir& dir, const std::string&
     const std::optional<int> status = change.end();
     EXPECT_TRUE(status.has_value());
     EXPECT_EQ(status.value_or(-1), 0);
-    if (!std::filesystem::is_directory(file)) {
-        EXPECT_EQ(read_all(file), before) << "the change was not refused";
-    }
+    EXPECT_EQ(what_is_at(file), before) << "the change was not refused";
     return seen;
 }
 
@@ -287,11 +295,35 @@ TEST(PasswordChange, AFileThatHoldsNoHashIsSaidAndNamedAndChangesNothing) {
     EXPECT_GT(folder.ink, 0);
 }
 
-// A write cut short leaves a temporary beside the password file; the next change removes it.
+// A FIFO at the password path is no password: it is named like a damaged file, the change is
+// refused and the FIFO stays, whether OK comes with empty fields or with a new password typed
+// twice. Nothing waits on it.
+TEST(PasswordChange, AFifoAtThePasswordPathIsNamedAndLeftAlone) {
+    xh::Xvfb server;
+    TempDir dir;
+    const std::string file = dir.file("password");
+    std::ofstream(file, std::ios::binary) << "bozuk";
+    const Message damaged = answer_to(server, dir, file, {"herhangi", "yeni", "yeni"});
+    ASSERT_GT(damaged.ink, 0);
+    std::filesystem::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+
+    for (const std::vector<std::string>& typed :
+         {std::vector<std::string>{"", ""},
+          std::vector<std::string>{"yeni-parola", "yeni-parola"}}) {
+        EXPECT_EQ(answer_to(server, dir, file, typed), damaged) << typed.back();
+        EXPECT_TRUE(std::filesystem::is_fifo(file)) << typed.back();
+    }
+}
+
+// A write cut short leaves a temporary beside the password file; the next change removes it once
+// it is a minute old.
 TEST(PasswordChange, ASuccessfulChangeRemovesATemporaryLeftByAnEarlierOne) {
     Owner o;
     const std::string stale = o.dir.file(".password-Ab12Cd");
     std::ofstream(stale) << "$argon2id$v=19$m=65536,t=2,p=1$yarim";
+    std::filesystem::last_write_time(
+        stale, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
     std::ofstream(o.dir.file("notes.txt")) << "mine";
     Change change(o.server, o.dir, o.window);
     ASSERT_NE(change.dialog, 0u);

@@ -1,12 +1,16 @@
-#include <gtest/gtest.h>
+#include "tests/harness/xharness.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,12 +149,61 @@ TEST(PasswordStore, TellsAHashFromWhatCannotBeReadAsOne) {
         EXPECT_EQ(pw::stored(file), c.want) << c.what;
     }
     EXPECT_EQ(pw::stored(dir / "missing"), Stored::none);
+    // Not a file that can hold a hash: said so at once, never waited on.
     ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
     EXPECT_EQ(pw::stored(dir / "folder"), Stored::unreadable);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(pw::stored(dir / "fifo"), Stored::unreadable) << "a FIFO";
+    EXPECT_TRUE(pw::has_password(dir / "fifo"));
+    EXPECT_EQ(pw::stored("/dev/null"), Stored::unreadable) << "a device";
+    ASSERT_EQ(::symlink((dir / "fifo").c_str(), (dir / "link").c_str()), 0);
+    EXPECT_EQ(pw::stored(dir / "link"), Stored::unreadable) << "a link to a FIFO";
 }
 
-// A write cut short leaves its temporary file; the next write that succeeds removes it, and only
-// what is plainly such a leftover of the user's.
+// Sets a file's (or a link's own) times that far in the past.
+bool age(const std::string& path, std::chrono::seconds by) {
+    timespec then{};
+    ::clock_gettime(CLOCK_REALTIME, &then);
+    then.tv_sec -= static_cast<time_t>(by.count());
+    const timespec times[2] = {then, then};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+constexpr std::chrono::seconds kTwoMinutes{120};
+
+ino_t inode_of(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Another copy at work beside the test (tests/services/password_helper.cpp), in a process of its
+// own; its output goes to a folder of its own, apart from the one the test looks at.
+class Helper {
+  public:
+    explicit Helper(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{PASSWORD_HELPER};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        process_.emplace(argv, std::map<std::string, std::string>{}, std::vector<std::string>{},
+                         fd);
+        ::close(fd);
+    }
+    // Once it is in place: holding its lock, watching its file, or about to write.
+    bool ready() {
+        return xh::wait_until([&] { return read_file(output_).starts_with("ready\n"); },
+                              xh::kEventually);
+    }
+    std::optional<int> end() { return process_->wait_exit(xh::kEventually); }
+    std::string output() const { return read_file(output_); }
+
+  private:
+    TempDir scratch_;
+    std::string output_ = scratch_ / "output";
+    std::optional<xh::Process> process_;
+};
+
+// A write cut short leaves its temporary file; a later write that succeeds removes it once it is
+// a minute old, and only what is plainly such a leftover of the user's that no write holds.
 TEST(PasswordStore, ASuccessfulWriteRemovesTemporariesLeftByEarlierOnes) {
     TempDir dir;
     const std::string file = dir / "password";
@@ -161,11 +214,7 @@ TEST(PasswordStore, ASuccessfulWriteRemovesTemporariesLeftByEarlierOnes) {
     write_file(dir / "canary", "keep me");
     ASSERT_EQ(::symlink((dir / "canary").c_str(), (dir / ".password-Link00").c_str()), 0);
     ASSERT_EQ(::mkdir((dir / ".password-Dir000").c_str(), 0700), 0);
-    // Another copy still writing holds a lock on its temporary.
     write_file(dir / ".password-Busy00", "being written");
-    const int busy = ::open((dir / ".password-Busy00").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(busy, 0);
-    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
     std::vector<std::string> kept = {".password-Busy00", ".password-Dir000",  ".password-Link00",
                                      ".password-in-use", ".password-longer1", "canary",
                                      "password"};
@@ -176,13 +225,59 @@ TEST(PasswordStore, ASuccessfulWriteRemovesTemporariesLeftByEarlierOnes) {
     } else {
         std::cout << "[  SKIPPED ] another user's temporary: giving a file away needs root\n";
     }
+    for (const std::string& name : names_in(dir.path())) {
+        ASSERT_TRUE(age(dir / name, kTwoMinutes)) << name;
+    }
+    // Another copy's write under way: it holds a lock on its temporary.
+    Helper writer({"hold", dir / ".password-Busy00"});
+    ASSERT_TRUE(writer.ready()) << writer.output();
+    // A write that has just made its temporary and not yet locked it.
+    write_file(dir / ".password-Fresh0", "");
+    kept.push_back(".password-Fresh0");
     std::sort(kept.begin(), kept.end());
 
     ASSERT_FALSE(pw::set_password(file, "yeni"));
     EXPECT_TRUE(pw::check_password(file, "yeni"));
     EXPECT_EQ(names_in(dir.path()), kept);
     EXPECT_EQ(read_file(dir / "canary"), "keep me");
-    ::close(busy);
+}
+
+// A name that comes to stand for another file while the cleaner looks at it (another copy removed
+// the stale temporary and the next write's new one got the same name) keeps that new file.
+TEST(PasswordStore, ATemporaryNameTakenByAnotherFileMeanwhileIsKept) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "stopping the cleaner at its open needs fanotify, which needs root";
+    }
+    TempDir dir;
+    const std::string name = dir / ".password-Swap00";
+    const std::string newer = dir / "newer";
+    write_file(name, "left by a write cut short");
+    ASSERT_TRUE(age(name, kTwoMinutes));
+    write_file(newer, "");
+    const ino_t newer_inode = inode_of(newer);
+    Helper other({"swap-on-open", name, newer});
+    ASSERT_TRUE(other.ready()) << other.output();
+
+    ASSERT_FALSE(pw::set_password(dir / "password", "yeni"));
+    ASSERT_EQ(other.end(), std::optional<int>(0)) << other.output();
+    EXPECT_EQ(inode_of(name), newer_inode) << "the other write's new temporary was removed";
+    EXPECT_TRUE(pw::check_password(dir / "password", "yeni"));
+}
+
+// Two copies changing the password at the same time: every change succeeds, the file ends as the
+// hash of one of the two passwords, and no temporary is left.
+TEST(PasswordStore, TwoCopiesChangingThePasswordAtOnceBothSucceed) {
+    TempDir dir;
+    const std::string file = dir / "password";
+    constexpr const char* kChanges = "25";
+    Helper first({"write", file, "birinci", kChanges});
+    Helper second({"write", file, "ikinci", kChanges});
+    ASSERT_TRUE(first.ready());
+    ASSERT_TRUE(second.ready());
+    EXPECT_EQ(first.end(), std::optional<int>(0)) << first.output();
+    EXPECT_EQ(second.end(), std::optional<int>(0)) << second.output();
+    EXPECT_TRUE(pw::check_password(file, "birinci") || pw::check_password(file, "ikinci"));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"password"});
 }
 
 TEST(PasswordStore, FailuresAreReported) {

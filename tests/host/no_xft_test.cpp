@@ -1,0 +1,116 @@
+// Without Xft: the modes whose windows are their text (every message box, the password dialog,
+// the preview panel) say so once and end with status 1; the settings window, a picture only,
+// still shows.
+#include "tests/host/host_test.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace host_test;
+
+// What stands first on LD_LIBRARY_PATH under Xft's name.
+enum class Stub { without_xft_functions, not_a_library };
+
+void PrintTo(Stub stub, std::ostream* os) {
+    *os << (stub == Stub::without_xft_functions ? "a library without Xft's functions"
+                                                : "a file that is not a library");
+}
+
+// A server and a folder for a copy of the program that finds that libXft.so.2, its output kept.
+struct WithoutXft {
+    explicit WithoutXft(Stub stub) : stub_folder(XFT_STUB_DIR) {
+        if (stub == Stub::not_a_library) {
+            stub_folder = dir.file("lib");
+            std::filesystem::create_directory(stub_folder);
+            std::ofstream(stub_folder + "/libXft.so.2") << "not a shared library\n";
+        }
+    }
+    // "HOST" among args stands for host.
+    void start(std::vector<std::string> args) {
+        std::replace(args.begin(), args.end(), std::string("HOST"), std::to_string(host));
+        args.insert(args.begin(), ORVANTA_BINARY);
+        auto env = private_env(dir);
+        env["DISPLAY"] = server.name();
+        const char* inherited = std::getenv("LD_LIBRARY_PATH");
+        env["LD_LIBRARY_PATH"] = stub_folder + (inherited ? std::string(":") + inherited : "");
+        const int fd = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        program.emplace(args, env, std::vector<std::string>{}, fd);
+        close(fd);
+    }
+    std::string output() const {
+        std::ifstream in(output_path);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    xh::Xvfb server;
+    Window host = make_window(server.display(), 10, 10, 152, 112);  // another client's window
+    TempDir dir;
+    std::string stub_folder;
+    std::string output_path = dir.file("output");
+    std::optional<xh::Process> program;
+};
+
+struct TextCase {
+    Stub stub;
+    std::vector<std::string> args;
+};
+void PrintTo(const TextCase& c, std::ostream* os) {
+    PrintTo(c.stub, os);
+    *os << ", " << ::testing::PrintToString(c.args);
+}
+
+class ModeThatShowsText : public ::testing::TestWithParam<TextCase> {};
+
+// Before, the password dialog ended with status 0 as if cancelled, the error box ended without
+// being seen, the preview panel showed no words, and each missing function took a line.
+TEST_P(ModeThatShowsText, SaysOnceThatNoTextCanBeDrawnAndEndsWithStatusOne) {
+    WithoutXft run(GetParam().stub);
+    const std::set<Window> before = viewable_top_levels(run.server.display());
+    run.start(GetParam().args);
+    const std::optional<int> status = run.program->wait_exit(xh::kEventually);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(*status, 1);
+    const std::string output = run.output();
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    EXPECT_TRUE(output.starts_with("orvanta: no text can be drawn")) << output;
+    EXPECT_EQ(viewable_top_levels(run.server.display()), before) << "a window is left shown";
+    EXPECT_TRUE(xh::children(run.server.display(), run.host).empty()) << "a panel was put up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ModeThatShowsText,
+                         ::testing::Values(TextCase{Stub::without_xft_functions, {"/A", "HOST"}},
+                                           TextCase{Stub::without_xft_functions, {"/P", "HOST"}},
+                                           TextCase{Stub::without_xft_functions,
+                                                    {"/P", "2147483648"}},
+                                           TextCase{Stub::not_a_library, {"/A", "HOST"}},
+                                           TextCase{Stub::not_a_library, {"/P", "HOST"}},
+                                           TextCase{Stub::not_a_library, {"/P", "2147483648"}}));
+
+class SettingsWithoutXft : public ::testing::TestWithParam<Stub> {};
+
+// The settings window shows only the key-help picture: it needs no Xft and says nothing.
+TEST_P(SettingsWithoutXft, StillShows) {
+    WithoutXft run(GetParam());
+    run.start({"/C"});
+    Display* dpy = run.server.display();
+    const Window window = xh::wait_for_window(dpy, kCaption, xh::kEventually);
+    ASSERT_NE(window, 0u) << "no settings window; " << run.output();
+    EXPECT_TRUE(
+        xh::wait_until([&] { return xh::geometry(dpy, window).viewable; }, xh::kEventually));
+    EXPECT_TRUE(run.program->running());
+    EXPECT_EQ(run.output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsWithoutXft,
+                         ::testing::Values(Stub::without_xft_functions, Stub::not_a_library));
+
+}  // namespace
