@@ -28,3 +28,13 @@ orvanta_test(platform_monitors_test ${PLATFORM_TEST_DIR}/monitors_test.cpp
     LIBS orvanta_platform TIMEOUT 60)
 orvanta_test(platform_screen_test ${PLATFORM_TEST_DIR}/screen_test.cpp
     LIBS orvanta_platform TIMEOUT 60)
+
+# A close signal to a program whose main thread is held elsewhere.
+add_executable(platform_held_program ${PLATFORM_TEST_DIR}/held_program.cpp)
+orvanta_target_defaults(platform_held_program)
+target_link_libraries(platform_held_program PRIVATE orvanta_platform)
+orvanta_test(platform_close_signal_test ${PLATFORM_TEST_DIR}/close_signal_test.cpp
+    LIBS orvanta_platform TIMEOUT 90)
+target_compile_definitions(platform_close_signal_test PRIVATE
+    HELD_PROGRAM="$<TARGET_FILE:platform_held_program>")
+add_dependencies(platform_close_signal_test platform_held_program)

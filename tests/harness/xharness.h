@@ -51,6 +51,7 @@ class Xvfb {
 
     const std::string& name() const { return name_; }  // ":12"
     Display* display() const { return display_; }      // the harness's own connection
+    pid_t pid() const { return pid_; }                 // the server that the display names
     int width() const { return options_.width; }
     int height() const { return options_.height; }
     // Sets DISPLAY in this process's environment, for code under test that runs in-process.

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/close_signal.h"
 #include "platform/toolkit.h"
 #include "tests/harness/xharness.h"
 
@@ -16,6 +17,8 @@ inline xh::Xvfb& server(xh::XvfbOptions options = {}) {
         instance = std::make_unique<xh::Xvfb>(options);
         instance->export_display();
         tk::init(instance->name().c_str());
+        // A test process that a close signal's deadline ends must not pass for one that ran.
+        tk::close_signal::set_status_on_deadline(1);
     }
     return *instance;
 }
