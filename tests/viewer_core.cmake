@@ -12,3 +12,8 @@ orvanta_test(viewer_core_end ${VIEWER_CORE_TEST_DIR}/end_test.cpp
 # The built viewer with its temporary folder in hostile or unlucky places, and signals at start.
 orvanta_test(viewer_core_private_folder ${VIEWER_CORE_TEST_DIR}/private_folder_test.cpp
     TIMEOUT 120)
+# The built viewer ended by close signals where that used to fail: a large screen, closed
+# standard descriptors, a server that stopped answering.
+orvanta_test(viewer_core_close ${VIEWER_CORE_TEST_DIR}/close_e2e_test.cpp TIMEOUT 150)
+# The built viewer where its temporary picture file cannot be used.
+orvanta_test(viewer_core_unusable_file ${VIEWER_CORE_TEST_DIR}/unusable_file_test.cpp TIMEOUT 120)

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include <jpeglib.h>
 
+#include "platform/bmp_pixels.h"
 #include "platform/picture.h"
 
 namespace {
@@ -19,7 +26,8 @@ std::uint32_t quadrant_colour(int x, int y) {
     return right ? 0xFFFFFF : 0x0000FF;
 }
 
-std::vector<std::uint8_t> make_jpeg(bool progressive) {
+// A width x height picture; beyond kW x kH the quadrants stay where they are in the corner.
+std::vector<std::uint8_t> make_jpeg(bool progressive, int width = kW, int height = kH) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -27,8 +35,8 @@ std::vector<std::uint8_t> make_jpeg(bool progressive) {
     unsigned char* out = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&c, &out, &size);
-    c.image_width = kW;
-    c.image_height = kH;
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
     c.input_components = 3;
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
@@ -37,9 +45,9 @@ std::vector<std::uint8_t> make_jpeg(bool progressive) {
         jpeg_simple_progression(&c);
     }
     jpeg_start_compress(&c, TRUE);
-    std::vector<std::uint8_t> row(kW * 3);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
     while (c.next_scanline < c.image_height) {
-        for (int x = 0; x < kW; ++x) {
+        for (int x = 0; x < width; ++x) {
             const auto rgb = quadrant_colour(x, static_cast<int>(c.next_scanline));
             row[x * 3] = static_cast<std::uint8_t>(rgb >> 16);
             row[x * 3 + 1] = static_cast<std::uint8_t>(rgb >> 8);
@@ -202,6 +210,56 @@ TEST(JpegDamage, WidthOfAnUnreadablePictureIsZero) {
     const tk::Picture nothing;
     EXPECT_TRUE(nothing.empty());
     EXPECT_EQ(nothing.width(), 0);
+}
+
+// No room for the decoded pixels (here: an address-space limit that a 12 MB mapping would pass)
+// is a decode that fails, with libjpeg's state freed each time, never an exception.
+TEST(JpegStorage, NoRoomForThePixelsIsAFailedDecodeThatLeavesNothingBehind) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no limit can be set";
+#endif
+    const auto jpeg = make_jpeg(false, 2048, 2048);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (8u << 20);
+        const rlimit limit{room, room};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            ::_exit(2);
+        }
+        const std::size_t heap_before = ::mallinfo2().uordblks;
+        for (int i = 0; i < 200; ++i) {
+            try {
+                std::string error;
+                if (tk::decode_jpeg_bmp(jpeg) || tk::decode_jpeg(jpeg, &error) || error.empty()) {
+                    ::_exit(3);  // decoded after all, or failed without saying why
+                }
+            } catch (...) {
+                ::_exit(4);
+            }
+        }
+        // libjpeg's state is about 90 KB a decode.
+        ::_exit(::mallinfo2().uordblks - heap_before < (1u << 20) ? 0 : 5);
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    switch (WEXITSTATUS(raw)) {
+        case 0:
+            break;
+        case 2:
+            FAIL() << "no address-space limit could be set";
+        case 3:
+            FAIL() << "a decode succeeded or failed without a reason under the limit";
+        case 4:
+            FAIL() << "an exception escaped the decoder";
+        case 5:
+            FAIL() << "the heap grew: libjpeg's state was not freed";
+        default:
+            FAIL() << "status " << WEXITSTATUS(raw);
+    }
 }
 
 }  // namespace

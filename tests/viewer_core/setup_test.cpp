@@ -214,6 +214,44 @@ TEST(ViewerTextureFile, ALinkAtTheFilesPathLeavesItsTargetAlone) {
     EXPECT_EQ(texture_level0(GL_TEXTURE_WIDTH), 256);
 }
 
+// Something of the user's where the file goes: the save cannot make it, the step says so on
+// stderr and the texture comes from the decoded pixels, the same picture the file would have
+// given. An odd width shows that the rows keep the padding the upload expects.
+TEST(ViewerTextureFile, AFolderInTheFilesPlaceGivesTheDecodedPictureInstead) {
+    ASSERT_TRUE(fs::create_directories(vc::zembrola()));
+    write_text(vc::zembrola() + "/mine.txt", "mine");
+    tk::Image panorama;
+    panorama.width = 255;
+    panorama.height = 64;
+    for (int y = 0; y < panorama.height; ++y) {
+        for (int x = 0; x < panorama.width; ++x) {
+            panorama.rgb.push_back(static_cast<std::uint8_t>(x));
+            panorama.rgb.push_back(static_cast<std::uint8_t>(4 * y));
+            panorama.rgb.push_back(static_cast<std::uint8_t>(x ^ y));
+        }
+    }
+    testing::internal::CaptureStderr();
+    vc::start_viewer(vc::Start::LoadOnly, &panorama);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("did not pass through its file (saving " + vc::zembrola()),
+              std::string::npos)
+        << said;
+
+    ASSERT_EQ(texture_level0(GL_TEXTURE_WIDTH), 255);
+    ASSERT_EQ(texture_level0(GL_TEXTURE_HEIGHT), 64);
+    std::vector<std::uint8_t> texels(255u * 64 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    // Texture row 0 is the picture's bottom row, as when the file is read back.
+    for (std::size_t row = 0; row < 64; ++row) {
+        const auto* want = panorama.rgb.data() + (63 - row) * 255 * 3;
+        const auto* got = texels.data() + row * 255 * 3;
+        ASSERT_TRUE(std::equal(want, want + 255 * 3, got)) << "texture row " << row;
+    }
+    // The user's folder is left as it was.
+    EXPECT_EQ(read_text(vc::zembrola() + "/mine.txt"), "mine");
+}
+
 // Pixel files of other depths go through the same upload: it takes nothing beyond the buffer and
 // uploads nothing when the buffer is too short for it.
 TEST(ViewerTextureUpload, NeverReadsPastThePixelBuffer) {

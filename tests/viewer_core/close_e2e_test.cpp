@@ -1,0 +1,153 @@
+// The built viewer ended by a close signal where that used to fail: a large screen whose tour
+// frames keep every pass of the loop busy, standard descriptors closed by the caller, and a
+// program held by an X server that stopped answering.
+#include "tests/viewer_core/viewer_run.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using services_test::TempDir;
+using viewer_run::panorama_on_screen;
+using viewer_run::tour_moves;
+using viewer_run::ViewerRun;
+
+constexpr const char* kDeadlineLine = "went unanswered";
+
+std::vector<std::string> entries(const std::string& path) {
+    std::vector<std::string> names;
+    std::error_code err;
+    for (const auto& entry : std::filesystem::directory_iterator(path, err)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LargeScreen : public ::testing::TestWithParam<SignalCase> {};
+
+// At 3840 x 2160 a tour frame takes longer than the tour timer's interval, so the loop always
+// finds a tick due; the signal is still heard on the next pass, not by the deadline.
+TEST_P(LargeScreen, ACloseSignalWhileTouringEndsTheViewerThroughItsLoop) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    ::mkdir((dir / "run").c_str(), 0700);
+    xh::Xvfb server({.width = 3840, .height = 2160});
+    Display* dpy = server.display();
+    ViewerRun viewer(server, dir / "output", {ORVANTA_BINARY, "/S"},
+                     {{"XDG_RUNTIME_DIR", dir / "run"}});
+    ASSERT_TRUE(panorama_on_screen(dpy));
+    ASSERT_TRUE(tour_moves(dpy)) << "the tour never started";
+    ASSERT_TRUE(tour_moves(dpy)) << "the tour stopped";
+
+    ASSERT_EQ(::kill(viewer.process().pid(), GetParam().signal), 0);
+    const std::optional<int> status = viewer.process().wait_exit(xh::kEventually);
+    ASSERT_TRUE(status.has_value()) << "still running after the signal";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(viewer.output().find(kDeadlineLine), std::string::npos) << viewer.output();
+    EXPECT_EQ(entries(dir / "run"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LargeScreen,
+                         ::testing::Values(SignalCase{"Terminate", SIGTERM},
+                                           SignalCase{"HangUp", SIGHUP},
+                                           SignalCase{"Interrupt", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ClosedCase {
+    const char* name;
+    const char* script;  // run by sh with the viewer as $0
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ClosedDescriptors : public ::testing::TestWithParam<ClosedCase> {};
+
+// Mesa talks on stderr here. With stderr closed that text went into the X connection and the
+// viewer hung in its set-up; with all three closed it went into the signal pipe and the viewer
+// ended by itself.
+TEST_P(ClosedDescriptors, TheViewerShowsThePanoramaAndEndsOnlyWhenAsked) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    ::mkdir((dir / "run").c_str(), 0700);
+    xh::Xvfb server;
+    Display* dpy = server.display();
+    ViewerRun viewer(server, dir / "output", {"/bin/sh", "-c", GetParam().script, ORVANTA_BINARY},
+                     {{"XDG_RUNTIME_DIR", dir / "run"}, {"LIBGL_DEBUG", "verbose"}});
+    ASSERT_TRUE(panorama_on_screen(dpy));
+    ASSERT_TRUE(tour_moves(dpy)) << "the viewer stopped";
+    ASSERT_TRUE(viewer.process().running()) << "the viewer ended by itself";
+
+    ASSERT_EQ(::kill(viewer.process().pid(), SIGTERM), 0);
+    const std::optional<int> status = viewer.process().wait_exit(xh::kEventually);
+    ASSERT_TRUE(status.has_value()) << "still running after the signal";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(entries(dir / "run"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptors,
+                         ::testing::Values(ClosedCase{"Stderr", "exec 2>&-; exec \"$0\" /S"},
+                                           ClosedCase{"AllThree",
+                                                      "exec 0<&- 1>&- 2>&-; exec \"$0\" /S"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whether the process's main thread waits in poll() with no time limit, as Xlib waits for a
+// reply; the viewer's own loop always polls with the time to its next tick.
+bool waits_without_end(pid_t pid) {
+    std::istringstream in(services_test::read_file("/proc/" + std::to_string(pid) + "/syscall"));
+    std::string number, fds, count, timeout;
+    in >> number >> fds >> count >> timeout;
+    return (number == "7" && timeout == "0xffffffff") || (number == "271" && timeout == "0x0");
+}
+
+// The X server stops: the tour's next tick waits in Xlib for a reply that does not come. A close
+// signal can then not reach the loop, and the deadline ends the viewer.
+TEST(HeldViewer, AViewerWaitingOnAStoppedServerEndsAtTheDeadline) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    ::mkdir((dir / "run").c_str(), 0700);
+    xh::Xvfb server;
+    Display* dpy = server.display();
+    ViewerRun viewer(server, dir / "output", {ORVANTA_BINARY, "/S"},
+                     {{"XDG_RUNTIME_DIR", dir / "run"}});
+    ASSERT_TRUE(panorama_on_screen(dpy));
+    const pid_t xvfb = server.pid();
+    ASSERT_GT(xvfb, 0);
+    ASSERT_EQ(::kill(xvfb, SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{xvfb};
+    ASSERT_TRUE(
+        xh::wait_until([&] { return waits_without_end(viewer.process().pid()); }, xh::kEventually))
+        << "the viewer went on without its server";
+
+    const auto signalled = xh::Clock::now();
+    ASSERT_EQ(::kill(viewer.process().pid(), SIGTERM), 0);
+    const std::optional<int> status = viewer.process().wait_exit(xh::kEventually);
+    const double seconds = std::chrono::duration<double>(xh::Clock::now() - signalled).count();
+    ASSERT_TRUE(status.has_value()) << "still running after the signal";
+    EXPECT_EQ(*status, 0);
+    EXPECT_GE(seconds, 1.9);
+    EXPECT_NE(viewer.output().find(kDeadlineLine), std::string::npos) << viewer.output();
+    EXPECT_EQ(entries(dir / "run"), std::vector<std::string>{});
+}
+
+}  // namespace
