@@ -145,6 +145,9 @@ class Timer {
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);  // enabling a running timer leaves it running unchanged
     unsigned Interval() const { return interval_ms_; }
+    // For tests: when the next tick is due while it runs, in monotonic seconds. The loop reckons
+    // it from its own clock as it serves a tick, before the handler runs.
+    double next_due() const { return due_; }
 
   private:
     friend struct ToolkitAccess;
@@ -235,5 +238,8 @@ int run(int argc, char** argv, void (*main_proc)());
 void init(const char* display_name = nullptr);
 void pump(double seconds);  // serves events and timers for that long
 bool pump_until(const std::function<bool()>& done, double timeout_seconds);
+// Returns once the server has done all the toolkit asked of it. The toolkit talks over a
+// connection of its own, which another connection's sync does not wait for.
+void sync();
 
 }  // namespace tk

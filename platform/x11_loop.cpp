@@ -210,4 +210,10 @@ bool pump_until(const std::function<bool()>& done, double timeout_seconds) {
     return true;
 }
 
+void sync() {
+    if (Display* dpy = state().display) {
+        XSync(dpy, False);
+    }
+}
+
 }  // namespace tk

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "host/EkranKoruYordam.h"
@@ -53,16 +52,13 @@ LONG_PTR current_proc(HWND window, LONG_PTR probe) {
 
 constexpr UINT kSomeMessage = 0x0401;  // a private message no window handles
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// The watchdog's ticks, counted and timed as they come.
+// The watchdog's ticks, counted and timed as the loop served them: each is noted by the time
+// the loop then set for the next, from its own clock before the handler ran. A clock read here
+// would be late by however long a busy machine kept the handler waiting.
 struct Watchdog {
     explicit Watchdog(FrmÖnizleme& form) {
         form.Timer1.Tick = [this, &form] {
-            ticks.push_back(now());
+            ticks.push_back(form.Timer1.next_due());
             form.Timer1_Timer();
         };
     }
@@ -165,7 +161,7 @@ TEST(PreviewHook, PreviewFormLifeFromLoadToUnload) {
     EXPECT_EQ(ekr::preview_active, 0);
     ekr::saved_preview_proc = own;
     // Home at once: the request was made while the close request was served, before any tick.
-    XSync(dpy, False);
+    tk::sync();
     EXPECT_EQ(xh::parent(dpy, panel), form.hWnd());
     EXPECT_TRUE(xh::children(dpy, host).empty());
     EXPECT_TRUE(form.loaded()) << "unloaded before the next tick";

@@ -178,6 +178,7 @@ TEST(SetParent, OurChildGoesWithAForeignParentThatDies) {
     ASSERT_TRUE(serve_until([&] { return form.box.hWnd() == 0; }));
     tk::Unload(form);
     EXPECT_FALSE(form.loaded());
+    tk::sync();
     EXPECT_EQ(0u, xh::find_window(dpy, "Platform Orphan Form"));
 }
 
@@ -204,6 +205,7 @@ TEST_P(ActiveWindow, IsOursAfterActivationAndZeroWhenAnotherClientTakesTheFocus)
     // A program in the background does not take the focus back.
     form.box.SetFocus();
     tk::pump(0.1);
+    tk::sync();
     EXPECT_EQ(other, xh::input_focus(dpy));
     EXPECT_EQ(0u, GetActiveWindow());
 }

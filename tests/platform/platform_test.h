@@ -23,7 +23,7 @@ inline xh::Xvfb& server(xh::XvfbOptions options = {}) {
     return *instance;
 }
 
-// Serves the toolkit's loop until cond holds; the harness connection is synced first.
+// Serves the toolkit's loop until cond holds or the seconds pass.
 inline bool serve_until(const std::function<bool()>& cond,
                         double seconds = xh::kEventuallySeconds) {
     return tk::pump_until(cond, seconds);

@@ -321,7 +321,7 @@ TEST(Cursor, TwoHidesNeedTwoShows) {
     xh::pointer_move(dpy, x + 300, y + 200);  // over the form, outside the box
     auto settle = [&] {
         tk::pump(0.05);
-        XSync(dpy, False);
+        tk::sync();
     };
     settle();
     ASSERT_FALSE(pointer_blank(dpy));

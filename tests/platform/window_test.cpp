@@ -115,6 +115,7 @@ TEST_P(FullScreenForm, CoversTheScreenStaysOnTopAndTakesTheFocusOnceMapped) {
     // Topmost again: place, size and focus stay.
     EXPECT_TRUE(SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, 0x53));
     tk::pump(0.1);
+    tk::sync();
     EXPECT_EQ(form.surface.hWnd(), xh::input_focus(dpy));
     const xh::Geometry after_topmost = xh::geometry(dpy, w);
     EXPECT_EQ(g.width, after_topmost.width);
@@ -154,7 +155,7 @@ TEST(Forms, FixedSingleIsNotResizable) {
     Plain form("Platform Fixed Form");
     form.set_border_style(tk::Border::FixedSingle);
     tk::Load(form);
-    XSync(dpy, False);
+    tk::sync();
     XSizeHints hints{};
     long supplied = 0;
     ASSERT_TRUE(XGetWMNormalHints(dpy, form.hWnd(), &hints, &supplied));
@@ -365,11 +366,11 @@ TEST(App, TaskVisibleFalseTakesLoadedFormsOffTheTaskBar) {
     Display* dpy = server().display();
     Plain form("Platform Task Form");
     tk::Load(form);
-    XSync(dpy, False);
+    tk::sync();
     EXPECT_FALSE(xh::has(xh::atom_list_property(dpy, form.hWnd(), "_NET_WM_STATE"),
                          "_NET_WM_STATE_SKIP_TASKBAR"));
     tk::App::SetTaskVisible(false);
-    XSync(dpy, False);
+    tk::sync();
     const auto states = xh::atom_list_property(dpy, form.hWnd(), "_NET_WM_STATE");
     EXPECT_TRUE(xh::has(states, "_NET_WM_STATE_SKIP_TASKBAR"));
     EXPECT_TRUE(xh::has(states, "_NET_WM_STATE_SKIP_PAGER"));

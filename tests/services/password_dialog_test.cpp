@@ -80,6 +80,7 @@ Outcome answered(const std::function<long()>& call,
     out.result = call();
     returned = true;
     thread.join();
+    tk::sync();
     out.gone_after = xh::find_window(dpy, kTitle) == 0;
     return out;
 }

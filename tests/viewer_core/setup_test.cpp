@@ -53,6 +53,7 @@ TEST(ViewerSetUp, StateAfterTheSetUpBeforeTheFirstResize) {
 
     ASSERT_NE(glXGetCurrentContext(), nullptr);
     // The context draws on the drawing surface: its GL window is a child of Picture1.
+    tk::sync();
     EXPECT_EQ(xh::parent(vc::server().display(), glXGetCurrentDrawable()), form.Picture1.hWnd());
 
     GLfloat clear[4] = {-1, -1, -1, -1};

@@ -169,6 +169,7 @@ TEST_F(Lighting, APresetLeavesTheViewAndAShownKeyHelpPictureAlone) {
     // The legend stays on screen in front of the new look.
     const Rgb seen = viewer_test::wait_for_colour({51, 51, 51});
     EXPECT_NEAR(seen.g, 51, 3);
+    tk::sync();
     EXPECT_TRUE(xh::geometry(viewer_test::server().display(), form->Picture2.hWnd()).viewable);
 }
 
