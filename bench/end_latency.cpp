@@ -1,7 +1,8 @@
 // How soon the built program ends after what ends it: the preview's watchdog (its host window
-// gone, a close request to its panel) and the viewer's F10 and active-window rule. Each run starts
-// the program on a private Xvfb, waits until it has settled, triggers at a random moment (so the
-// watchdog's phase differs from run to run) and times the way to the end of the process, the
+// gone, a close request to its panel), the viewer's F10 and active-window rule, and a close signal
+// to a viewer touring a 3840 x 2160 screen or held by an X server that stopped answering. Each run
+// starts the program on a private Xvfb, waits until it has settled, triggers at a random moment (so
+// the watchdog's phase differs from run to run) and times the way to the end of the process, the
 // system's reclaiming of it included. The tests check these ends as orders of events, or with a
 // margin for a busy machine; the figures are here.
 //
@@ -125,6 +126,8 @@ class Run {
     Run& operator=(const Run&) = delete;
 
     Display* dpy() const { return dpy_; }
+    pid_t pid() const { return pid_; }
+    pid_t server_pid() const { return server_.pid(); }
 
     bool start(std::vector<std::string> args) {
         if (dpy_ == nullptr || dir_.empty()) {
@@ -268,13 +271,15 @@ void close_request(Figures& home, Figures& end) {
     end.add(p.run.end_after(sent));
 }
 
-// The viewer shown, drawn and holding the focus, after its tour has had time to record it.
+// The viewer shown, drawn and holding the focus, after its tour has had time to record it (or,
+// given a longer settle, to start moving the view).
 struct Viewer {
-    Run run{1024, 768};
+    Run run;
     Window form = 0;
     bool ready = false;
 
-    Viewer() {
+    explicit Viewer(int width = 1024, int height = 768, std::chrono::milliseconds settle = 1s)
+        : run(width, height) {
         Display* dpy = run.dpy();
         if (dpy == nullptr || !run.start({})) {
             return;
@@ -283,7 +288,7 @@ struct Viewer {
             form = find_titled(dpy, DefaultRootWindow(dpy), kCaption);
             return form != 0 && viewable(dpy, form) && focus_inside(dpy, form);
         });
-        std::this_thread::sleep_for(1s);
+        std::this_thread::sleep_for(settle);
     }
 };
 
@@ -319,6 +324,32 @@ void focus_taken(Figures& end) {
     end.add(v.run.end_after(Clock::now()));
 }
 
+// Every tour frame at this size takes longer than the tour timer's 10 ms.
+void signal_while_touring(Figures& end) {
+    Viewer v(3840, 2160, 4s);
+    if (!v.ready) {
+        end.add(std::nullopt);
+        return;
+    }
+    random_wait();
+    kill(v.run.pid(), SIGTERM);
+    end.add(v.run.end_after(Clock::now()));
+}
+
+// The tour's next tick waits in Xlib for a reply from the stopped server.
+void signal_while_held(Figures& end) {
+    Viewer v;
+    if (!v.ready) {
+        end.add(std::nullopt);
+        return;
+    }
+    kill(v.run.server_pid(), SIGSTOP);
+    std::this_thread::sleep_for(200ms);
+    kill(v.run.pid(), SIGTERM);
+    end.add(v.run.end_after(Clock::now()));
+    kill(v.run.server_pid(), SIGCONT);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -348,5 +379,14 @@ int main(int argc, char** argv) {
         focus_taken(focus_end);
     }
     focus_end.print("viewer: focus to another client -> end", "(next tour tick, 10 ms)");
+    Figures touring_end, held_end;
+    for (int i = 0; i < runs; ++i) {
+        signal_while_touring(touring_end);
+    }
+    touring_end.print("viewer 3840x2160, touring: SIGTERM -> end", "(next pass of the loop)");
+    for (int i = 0; i < runs; ++i) {
+        signal_while_held(held_end);
+    }
+    held_end.print("viewer, server stopped: SIGTERM -> end", "(deadline: 2 s)");
     return 0;
 }

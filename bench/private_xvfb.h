@@ -13,6 +13,7 @@ class PrivateXvfb {
     PrivateXvfb& operator=(const PrivateXvfb&) = delete;
 
     const std::string& name() const { return name_; }  // ":12", empty when it did not start
+    pid_t pid() const { return pid_; }
     void stop();
 
   private:
