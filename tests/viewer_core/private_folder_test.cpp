@@ -93,7 +93,11 @@ std::vector<std::string> entries(const std::string& path) {
         names.push_back(entry.path().filename().string());
     }
     if (err) {
-        names.push_back("(" + err.message() + ")");
+        // Appended, not "(" + text: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+        std::string note = "(";
+        note += err.message();
+        note += ")";
+        names.push_back(note);
     }
     return names;
 }
