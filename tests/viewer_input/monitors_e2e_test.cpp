@@ -1,5 +1,5 @@
-// The built viewer on desktops of two monitors: it covers the primary one and leaves the other
-// alone, with and without a window manager.
+// The built viewer on desktops of two monitors, the primary one beside or below the other: it
+// covers the primary one and leaves the other alone, with and without a window manager.
 #include "tests/viewer_input/e2e_viewer.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +39,16 @@ Desktop randr_primary_on_the_right() {
     o.height = 768;
     o.monitors = {{0, 0, 800, 600, false}, {800, 0, 1024, 768, true}};
     return {"RandrPrimaryRightOfAnother", o, {800, 0, 1024, 768}, {0, 0, 800, 600}};
+}
+
+// RandR 1.5 monitors with the primary one below the other and further right: screen
+// coordinates start at 256, 600 of the root window.
+Desktop randr_primary_below() {
+    xh::XvfbOptions o;
+    o.width = 1280;
+    o.height = 1368;
+    o.monitors = {{0, 0, 800, 600, false}, {256, 600, 1024, 768, true}};
+    return {"RandrPrimaryBelowAnother", o, {256, 600, 1024, 768}, {0, 0, 800, 600}};
 }
 
 struct Case {
@@ -134,14 +144,14 @@ TEST_P(TwoMonitors, MouseLookPutsThePointerBackAtThePrimaryMonitorsCentre) {
     EXPECT_TRUE(viewer.process().running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, TwoMonitors,
-                         ::testing::Values(Case{xinerama_heads(), false},
-                                           Case{xinerama_heads(), true},
-                                           Case{randr_primary_on_the_right(), false},
-                                           Case{randr_primary_on_the_right(), true}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return info.param.desktop.name +
-                                    (info.param.window_manager ? "UnderOpenbox" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, TwoMonitors,
+    ::testing::Values(Case{xinerama_heads(), false}, Case{xinerama_heads(), true},
+                      Case{randr_primary_on_the_right(), false},
+                      Case{randr_primary_on_the_right(), true}, Case{randr_primary_below(), false},
+                      Case{randr_primary_below(), true}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        return info.param.desktop.name + (info.param.window_manager ? "UnderOpenbox" : "");
+    });
 
 }  // namespace
