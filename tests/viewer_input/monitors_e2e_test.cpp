@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -31,24 +33,26 @@ Desktop xinerama_heads() {
     return {"XineramaHeadZeroAndOne", o, {0, 0, 1024, 768}, {1024, 0, 800, 600}};
 }
 
-// RandR 1.5 monitors with the primary one to the right of the other: screen coordinates start
-// at 800, 0 of the root window.
-Desktop randr_primary_on_the_right() {
+// RandR 1.5 monitors on a screen just large enough for both: the other one and the primary one.
+Desktop randr_monitors(std::string name, const Area& other, const Area& primary) {
     xh::XvfbOptions o;
-    o.width = 1824;
-    o.height = 768;
-    o.monitors = {{0, 0, 800, 600, false}, {800, 0, 1024, 768, true}};
-    return {"RandrPrimaryRightOfAnother", o, {800, 0, 1024, 768}, {0, 0, 800, 600}};
+    o.width = std::max(other.x + other.width, primary.x + primary.width);
+    o.height = std::max(other.y + other.height, primary.y + primary.height);
+    o.monitors = {{other.x, other.y, other.width, other.height, false},
+                  {primary.x, primary.y, primary.width, primary.height, true}};
+    return {std::move(name), o, primary, other};
 }
 
-// RandR 1.5 monitors with the primary one below the other and further right: screen
-// coordinates start at 256, 600 of the root window.
+// The primary monitor to the right of the other: screen coordinates start at 800, 0 of the root
+// window.
+Desktop randr_primary_on_the_right() {
+    return randr_monitors("RandrPrimaryRightOfAnother", {0, 0, 800, 600}, {800, 0, 1024, 768});
+}
+
+// The primary monitor below the other and further right: screen coordinates start at 256, 600
+// of the root window.
 Desktop randr_primary_below() {
-    xh::XvfbOptions o;
-    o.width = 1280;
-    o.height = 1368;
-    o.monitors = {{0, 0, 800, 600, false}, {256, 600, 1024, 768, true}};
-    return {"RandrPrimaryBelowAnother", o, {256, 600, 1024, 768}, {0, 0, 800, 600}};
+    return randr_monitors("RandrPrimaryBelowAnother", {0, 0, 800, 600}, {256, 600, 1024, 768});
 }
 
 struct Case {
