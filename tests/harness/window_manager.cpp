@@ -2,7 +2,6 @@
 
 #include <X11/Xatom.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -18,20 +17,15 @@ constexpr char rc_xml[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </openbox_config>
 )";
 
-std::string write_config() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/orvanta-openbox-XXXXXX";
-    int fd = mkostemp(path.data(), O_CLOEXEC);
+void write_config(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw std::runtime_error("WindowManager: cannot create its configuration file");
     const ssize_t want = sizeof rc_xml - 1;
     const bool ok = write(fd, rc_xml, want) == want;
     close(fd);
-    if (!ok) {
-        unlink(path.c_str());
+    if (!ok)
         throw std::runtime_error("WindowManager: cannot write its configuration file");
-    }
-    return path;
 }
 
 Window window_property(Display* dpy, Window w, Atom property) {
@@ -51,14 +45,17 @@ Window window_property(Display* dpy, Window w, Atom property) {
 
 }  // namespace
 
-WindowManager::WindowManager(const Xvfb& server) : config_(write_config()) {
+WindowManager::WindowManager(const Xvfb& server) {
+    const std::string config = folder_ / "rc.xml";
+    write_config(config);
     detail::Spawn what;
-    what.argv = {"openbox", "--sm-disable", "--config-file", config_};
+    what.argv = {"openbox", "--sm-disable", "--config-file", config};
     what.env["DISPLAY"] = server.name();
+    // Its log goes to its own folder, not the user's cache.
+    what.env["XDG_CACHE_HOME"] = folder_.path();
     try {
         pid_ = detail::spawn(what);
     } catch (const std::exception& e) {
-        unlink(config_.c_str());
         throw std::runtime_error(std::string("openbox could not be started: ") + e.what());
     }
 
@@ -71,7 +68,6 @@ WindowManager::WindowManager(const Xvfb& server) : config_(write_config()) {
         if (!ended)
             detail::stop(pid_, SIGTERM, std::chrono::seconds(2));
         pid_ = -1;
-        unlink(config_.c_str());
         throw std::runtime_error("openbox " + why);
     };
 
@@ -118,7 +114,6 @@ WindowManager::WindowManager(const Xvfb& server) : config_(write_config()) {
 WindowManager::~WindowManager() {
     if (pid_ > 0)
         detail::stop(pid_, SIGTERM, std::chrono::seconds(5));
-    unlink(config_.c_str());
 }
 
 }  // namespace xh

@@ -16,6 +16,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tests/harness/temp.h"
+
 namespace xh {
 
 // One head of a desktop of several monitors joined by Xinerama.
@@ -76,8 +78,8 @@ class WindowManager {
     WindowManager& operator=(const WindowManager&) = delete;
 
   private:
+    TempDir folder_{"openbox"};  // its rc.xml, read after it announces itself, and its log
     pid_t pid_ = -1;
-    std::string config_;  // its rc.xml, which openbox reads after it announces itself
 };
 
 // A child process with DISPLAY set to the server; stdout and stderr go to the test's own.

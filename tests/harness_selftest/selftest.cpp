@@ -11,10 +11,17 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -264,14 +271,11 @@ TEST_F(Harness, SavesScreenshotsAsPng) {
     XSync(client.dpy(), False);
     const xh::Shot shot = xh::screenshot(dpy);
 
-    char path[] = "/tmp/orvanta-selftest-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const xh::TempDir dir("selftest");
+    const std::string path = dir / "shot.png";
     ASSERT_TRUE(xh::save_png(shot, path));
     std::ifstream in(path, std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    unlink(path);
 
     ASSERT_GT(file.size(), 33u);
     EXPECT_EQ(file.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
@@ -319,8 +323,9 @@ TEST_F(Harness, ProcessesGoWithoutTheVariablesTheyAreDenied) {
                      {"ORVANTA_HARNESS_DENIED"});
     EXPECT_EQ(left.wait_exit(xh::kEventually), std::optional<int>(0));
 
-    char path[] = "/tmp/orvanta-harness-XXXXXX";
-    const int output = mkostemp(path, O_CLOEXEC);
+    const xh::TempDir dir("selftest");
+    const std::string path = dir / "output";
+    const int output = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     ASSERT_GE(output, 0);
     ASSERT_EQ(setenv("DISPLAY", server.name().c_str(), 1), 0);
     xh::Process alone({"sh", "-c", "echo out; echo err >&2; test -z \"${DISPLAY+set}\""}, {},
@@ -331,7 +336,6 @@ TEST_F(Harness, ProcessesGoWithoutTheVariablesTheyAreDenied) {
     EXPECT_EQ(alone.wait_exit(xh::kEventually), std::optional<int>(0));
     std::ifstream in(path);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "out\nerr\n");
-    unlink(path);
 }
 
 TEST_F(Harness, ProcessesStillRunningAreKilled) {
@@ -440,6 +444,134 @@ TEST_F(Harness, WindowManagerFramesWindowsThatAreStillFound) {
         },
         xh::kEventually));
     EXPECT_EQ(xh::wait_for_window(dpy, "Framed", xh::kEventually), w);
+}
+
+// Run by the copies that the test below starts, never on its own: it makes files and folders in
+// $TMPDIR, names them on stdout and ends as ORVANTA_HARNESS_CHILD says.
+TEST(HarnessChild, MakesFilesAndEnds) {
+    const char* how = std::getenv("ORVANTA_HARNESS_CHILD");
+    if (how == nullptr) {
+        GTEST_SKIP() << "runs only as a copy started by TemporaryFolder tests";
+    }
+    const std::string tmpdir = std::getenv("TMPDIR");
+    static const xh::TempDir kept("child");
+    const xh::TempDir local("child");
+    const xh::TempDir everyone("child", xh::TempDir::Reach::Everyone);
+    std::ofstream(local / "file") << "made";
+    std::ofstream(tmpdir + "/loose") << "made";
+    std::printf("made: %s\nmade: %s\nmade: %s\nmade: %s\n", tmpdir.c_str(), kept.path().c_str(),
+                local.path().c_str(), everyone.path().c_str());
+    std::fflush(stdout);
+    if (std::strcmp(how, "exit") == 0) {
+        std::exit(0);
+    }
+    ASSERT_STRNE(how, "fail") << "failing on purpose";
+}
+
+struct EndCase {
+    const char* how;
+    int status;
+};
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.how;
+}
+
+class TemporaryFolder : public ::testing::TestWithParam<EndCase> {};
+
+// A test program keeps what it makes in a folder of its own in $TMPDIR, which goes when it ends,
+// whether it returns, fails or calls exit.
+TEST_P(TemporaryFolder, GoesWithTheProgramHoweverItEnds) {
+    const EndCase& c = GetParam();
+    const xh::TempDir tmpdir("selftest");  // the copy's $TMPDIR
+    const xh::TempDir report("selftest");
+    const std::string output = report / "output";
+    const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    xh::Process copy(
+        {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=HarnessChild.*"},
+        {{"ORVANTA_HARNESS_CHILD", c.how}, {"TMPDIR", tmpdir.path()}}, {}, fd);
+    close(fd);
+    EXPECT_EQ(copy.wait_exit(xh::kEventually), std::optional<int>(c.status));
+
+    std::ifstream in(output);
+    std::vector<std::string> made;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("made: ", 0) == 0) {
+            made.push_back(line.substr(6));
+        }
+    }
+    ASSERT_EQ(made.size(), 4u) << "the copy did not say what it made";
+    // Its own folder in the $TMPDIR it was given, the others in there too but the one every
+    // user must reach: the $TMPDIR given is private.
+    EXPECT_EQ(std::filesystem::path(made[0]).parent_path(), tmpdir.path());
+    EXPECT_EQ(std::filesystem::path(made[1]).parent_path(), made[0]);
+    EXPECT_EQ(std::filesystem::path(made[2]).parent_path(), made[0]);
+    for (const std::string& path : made) {
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(tmpdir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TemporaryFolder,
+                         ::testing::Values(EndCase{"return", 0}, EndCase{"fail", 1},
+                                           EndCase{"exit", 0}),
+                         [](const auto& info) { return std::string(info.param.how); });
+
+TEST(TemporaryFolder, GoesWithEverythingInItButNotWhatALinkInItNames) {
+    const xh::TempDir outside("selftest");
+    std::ofstream(outside / "kept") << "kept";
+    std::string path;
+    {
+        const xh::TempDir dir("selftest");
+        path = dir.path();
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        std::filesystem::create_directories(dir / "a/b");
+        std::ofstream(dir / "a/b/file") << "made";
+        ASSERT_EQ(symlink(outside.path().c_str(), (dir / "link").c_str()), 0);
+        // Read-only folders: the owner can still remove them.
+        ASSERT_EQ(chmod((dir / "a/b").c_str(), 0500), 0);
+        ASSERT_EQ(chmod((dir / "a").c_str(), 0500), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::ifstream in(outside / "kept");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+}
+
+TEST(TemporaryFolder, OneForEveryoneCanBeReachedByAnyUser) {
+    const xh::TempDir dir("selftest", xh::TempDir::Reach::Everyone);
+    struct stat st {};
+    ASSERT_EQ(stat(dir.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    for (std::filesystem::path at = dir.path();; at = at.parent_path()) {
+        ASSERT_EQ(stat(at.c_str(), &st), 0) << at;
+        EXPECT_NE(st.st_mode & S_IXOTH, 0u) << at;
+        if (at == at.root_path()) {
+            break;
+        }
+    }
+}
+
+xh::TempDir& process_wide_folder() {
+    static xh::TempDir folder("selftest");
+    return folder;
+}
+
+// The code under test may fork and exit (a death test, say): the parent's folders stay.
+TEST(TemporaryFolder, AForkedChildThatExitsLeavesThemToItsParent) {
+    const std::string mine = process_wide_folder().path();
+    const std::string tmpdir = std::getenv("TMPDIR");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(std::filesystem::is_directory(mine));
+    EXPECT_TRUE(std::filesystem::is_directory(tmpdir));
 }
 
 }  // namespace

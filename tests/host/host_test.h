@@ -26,32 +26,13 @@ inline constexpr const char* kCaption = "Orvanta Ekran Koruyucusu";
 inline constexpr const char* kTitle = "Orvanta Panorama";
 
 // A folder of its own for one test, removed at the end.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orvanta-host-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
+struct TempDir : xh::TempDir {
+    std::string file(const std::string& name) const { return *this / name; }
 };
 
 // The environment every spawned copy gets: its files in the test's own folder.
 inline std::map<std::string, std::string> private_env(const TempDir& dir) {
-    return {{"XDG_RUNTIME_DIR", dir.path().string()},
+    return {{"XDG_RUNTIME_DIR", dir.path()},
             {"XDG_CONFIG_HOME", dir.file("config")},
             {"XDG_CACHE_HOME", dir.file("cache")},
             {"XDG_DATA_HOME", dir.file("data")},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "host/EkranKoruYordam.h"
@@ -187,9 +188,13 @@ TEST(PreviewHook, TheFirstTickAfterTheHostWentUnloadsTheForm) {
     const HWND panel = form.Picture1.hWnd();
     ASSERT_TRUE(
         tk::pump_until([&] { return xh::parent(dpy, panel) == host; }, xh::kEventuallySeconds));
-    // With the host there, ticks come and go.
+    // With the host there, ticks come and go, every 400 ms as the loop schedules the timer. The
+    // interval is read from the timer, not timed: a busy machine serves every tick late.
+    EXPECT_EQ(form.Timer1.Interval(), 400u);
+    EXPECT_TRUE(form.Timer1.Enabled());
     ASSERT_TRUE(tk::pump_until([&] { return watchdog.ticks.size() >= 3; }, xh::kEventuallySeconds));
     ASSERT_TRUE(form.loaded());
+    EXPECT_TRUE(form.Timer1.Enabled());
 
     XDestroyWindow(dpy, host);
     XSync(dpy, False);
@@ -198,15 +203,10 @@ TEST(PreviewHook, TheFirstTickAfterTheHostWentUnloadsTheForm) {
     EXPECT_EQ(watchdog.ticks.size(), ticks_before + 1) << "not the first tick after";
     EXPECT_EQ(ekr::saved_preview_proc, 0);
 
-    // Never closer than 400 ms; the closest two, whatever else the machine does, well within
-    // a second.
-    double closest = 1e9;
+    // Never closer than 400 ms.
     for (size_t i = 1; i < watchdog.ticks.size(); ++i) {
-        const double gap = watchdog.ticks[i] - watchdog.ticks[i - 1];
-        EXPECT_GE(gap, 0.399) << "tick " << i;
-        closest = std::min(closest, gap);
+        EXPECT_GE(watchdog.ticks[i] - watchdog.ticks[i - 1], 0.399) << "tick " << i;
     }
-    EXPECT_LT(closest, 0.9);
 }
 
 }  // namespace

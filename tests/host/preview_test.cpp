@@ -109,9 +109,10 @@ TEST(Preview, ShowsTheTextsAtTheirPlacesOnBlack) {
         },
         xh::kEventually);
     if (!drawn) {
-        xh::save_png(shot, ::testing::TempDir() + "preview.png");
+        // Kept in the working folder (the build tree under ctest): the temporary one goes.
+        xh::save_png(shot, "preview.png");
     }
-    ASSERT_TRUE(drawn) << "the texts never showed";
+    ASSERT_TRUE(drawn) << "the texts never showed (as seen: preview.png)";
 
     // Element 0 "Orvanta" at (32, 0) and element 1 at (32, 16), 14.25 pt: the first line's
     // letters begin above row 16, the second's below row 20.

@@ -123,9 +123,11 @@ TEST(SettingsWindow, ShowsTheKeyHelpPictureInsideAOnePixelBorder) {
         },
         xh::kEventually);
     if (!drawn) {
-        xh::save_png(shot, ::testing::TempDir() + "settings_window.png");
+        // Kept in the working folder (the build tree under ctest): the temporary one goes.
+        xh::save_png(shot, "settings_window.png");
     }
-    ASSERT_TRUE(drawn) << mismatches << " pixels differ from the picture";
+    ASSERT_TRUE(drawn) << mismatches
+                       << " pixels differ from the picture (as seen: settings_window.png)";
 
     // The frame: one colour all round, different from the white around it.
     const std::uint32_t line = shot.at(0, 0);

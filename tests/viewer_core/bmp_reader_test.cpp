@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <ostream>
@@ -12,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/picture.h"
+#include "tests/harness/temp.h"
 #include "viewer/bmp_reader.h"
 
 namespace {
@@ -268,9 +268,8 @@ TEST(BmpReader, NegativeColourTableCountReadsNoTable) {
 }
 
 TEST(BmpReader, ReadsARealFileThroughTheBinaryReader) {
-    std::string dir = (std::filesystem::temp_directory_path() / "vcore-bmp-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-    const std::string path = dir + "/picture.com";
+    const xh::TempDir dir("vcore-bmp");
+    const std::string path = dir / "picture.com";
     Header h;
     h.width = 4;
     h.height = 2;
@@ -287,7 +286,6 @@ TEST(BmpReader, ReadsARealFileThroughTheBinaryReader) {
     const bmp::Contents c =
         bmp::read([&](void* buffer, std::size_t size) { return reader.read(buffer, size); });
     reader.close();
-    std::filesystem::remove_all(dir);
     Bytes expected = pixels;
     expected.push_back(0);
     EXPECT_EQ(buffer_of(c), expected);

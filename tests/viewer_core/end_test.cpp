@@ -19,11 +19,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kCaption = "Orvanta Ekran Koruyucusu";
 
-std::string private_dir() {
-    std::string dir = (std::filesystem::temp_directory_path() / "vcore-e2e-XXXXXX").string();
-    return ::mkdtemp(dir.data()) != nullptr ? dir : std::string();
-}
-
 struct ScreenCase {
     int width;
     int height;
@@ -48,8 +43,8 @@ TEST_P(SaverMode, CoversTheScreenOnTopAndEndsWithStatusZeroOnAClose) {
     if (p.window_manager) {
         wm = std::make_unique<xh::WindowManager>(server);
     }
-    const std::string dir = private_dir();
-    xh::Process program(server, {ORVANTA_BINARY, "/S"}, {{"XDG_RUNTIME_DIR", dir}});
+    const xh::TempDir dir("vcore-e2e");
+    xh::Process program(server, {ORVANTA_BINARY, "/S"}, {{"XDG_RUNTIME_DIR", dir.path()}});
     Display* dpy = server.display();
 
     const Window w = xh::wait_for_window(dpy, kCaption, xh::kEventually);
@@ -109,8 +104,7 @@ TEST_P(SaverMode, CoversTheScreenOnTopAndEndsWithStatusZeroOnAClose) {
     const auto status = program.wait_exit(xh::kEventually);
     ASSERT_TRUE(status.has_value()) << "still running after the close request";
     EXPECT_EQ(*status, 0);
-    EXPECT_FALSE(std::filesystem::exists(dir + "/quorvid"));
-    std::filesystem::remove_all(dir);
+    EXPECT_FALSE(std::filesystem::exists(dir / "quorvid"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SaverMode,
@@ -129,8 +123,8 @@ TEST(SaverModeWithoutGlx, OneFatalErrorBoxThenANonZeroEnd) {
     xh::XvfbOptions options;
     options.glx = false;
     xh::Xvfb server(options);
-    const std::string dir = private_dir();
-    xh::Process program(server, {ORVANTA_BINARY, "/S"}, {{"XDG_RUNTIME_DIR", dir}});
+    const xh::TempDir dir("vcore-e2e");
+    xh::Process program(server, {ORVANTA_BINARY, "/S"}, {{"XDG_RUNTIME_DIR", dir.path()}});
     Display* dpy = server.display();
 
     const Window box = xh::wait_for_window(dpy, "Fatal Error In Orvanta Panorama", xh::kEventually);
@@ -163,7 +157,6 @@ TEST(SaverModeWithoutGlx, OneFatalErrorBoxThenANonZeroEnd) {
     const auto status = program.wait_exit(xh::kEventually);
     ASSERT_TRUE(status.has_value()) << "still running after OK: a second box?";
     EXPECT_NE(*status, 0);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ViewerEndDeathTest, ACloseRequestEndsTheProgramWithStatusZero) {

@@ -33,15 +33,9 @@ using services_test::write_file;
 
 constexpr const char* kCaption = "Orvanta Ekran Koruyucusu";
 
-class TempDir : public services_test::TempDir {
-  public:
-    TempDir() {
-        if (path().empty()) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        // Reachable for a program run as another user.
-        ::chmod(path().c_str(), 0755);
-    }
+// Reachable for a program run as another user, whatever $TMPDIR the tests were given.
+struct TempDir : xh::TempDir {
+    TempDir() : xh::TempDir("folders", Reach::Everyone) {}
 };
 
 void folder(const std::string& path, mode_t mode, uid_t owner = ::geteuid()) {
@@ -93,7 +87,11 @@ std::vector<std::string> entries(const std::string& path) {
         names.push_back(entry.path().filename().string());
     }
     if (err) {
-        names.push_back("(" + err.message() + ")");
+        // Appended, not "(" + text: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+        std::string note = "(";
+        note += err.message();
+        note += ")";
+        names.push_back(note);
     }
     return names;
 }

@@ -30,16 +30,12 @@ inline xh::Xvfb& server(xh::XvfbOptions options = {}) {
 }
 
 // $XDG_RUNTIME_DIR of this process: a fresh folder, so the texture step's folder is ours alone.
+// It goes when the process ends.
 inline const std::string& private_root() {
-    static const std::string root = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "vcore-XXXXXX").string();
-        if (::mkdtemp(dir.data()) == nullptr) {
-            return std::string();
-        }
-        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-        return dir;
-    }();
-    return root;
+    static const xh::TempDir root("vcore");
+    static const bool exported = ::setenv("XDG_RUNTIME_DIR", root.path().c_str(), 1) == 0;
+    (void)exported;
+    return root.path();
 }
 
 inline std::string quorvid() {

@@ -4,10 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
-#include <system_error>
 #include <vector>
 #include <limits>
 #include <set>
@@ -26,22 +24,6 @@ int luminance(std::uint32_t p) {
 
 }  // namespace
 
-RunningViewer::PrivateFolder::PrivateFolder() {
-    char pattern[] = "/tmp/orvanta-viewer-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        ADD_FAILURE() << "no temporary folder";
-        return;
-    }
-    path = pattern;
-}
-
-RunningViewer::PrivateFolder::~PrivateFolder() {
-    if (!path.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-}
-
 RunningViewer::RunningViewer(int width, int height)
     : RunningViewer(xh::XvfbOptions{.width = width, .height = height}) {}
 
@@ -58,7 +40,7 @@ RunningViewer::RunningViewer(xh::XvfbOptions options, bool window_manager,
     started_ = std::chrono::steady_clock::now();
     process_ = std::make_unique<xh::Process>(
         server_, std::vector<std::string>{ORVANTA_BINARY},
-        std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", folder_.path}});
+        std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", folder_.path()}});
     form_ = xh::wait_for_window(dpy(), kCaption, xh::kEventually);
     if (form_ == 0) {
         ADD_FAILURE() << "the viewer window did not appear";

@@ -34,11 +34,7 @@ class RunningViewer {
   private:
     // The texture step's temporary folder has one fixed name: viewers running side by side
     // (ctest -j) each get a private folder of their own for it.
-    struct PrivateFolder {
-        PrivateFolder();
-        ~PrivateFolder();
-        std::string path;
-    } folder_;
+    xh::TempDir folder_{"viewer"};
     xh::Xvfb server_;
     std::optional<xh::WindowManager> window_manager_;
     std::chrono::steady_clock::time_point started_;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -35,6 +36,9 @@ namespace {
 
 // Runs in the child: shows the viewer, presses the keys and reports at the end of the process.
 void show_and_press(const xh::Xvfb& server, std::initializer_list<std::int16_t> keys) {
+    // The texture step's folder in one of the test's, which the test removes as it ends.
+    const xh::TempDir runtime("viewer");
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     server.export_display();
     tk::init();
     const int count_before = ShowCursor(TRUE) - 1;

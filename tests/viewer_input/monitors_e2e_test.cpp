@@ -1,12 +1,14 @@
-// The built viewer on desktops of two monitors: it covers the primary one and leaves the other
-// alone, with and without a window manager.
+// The built viewer on desktops of two monitors, the primary one beside or below the other: it
+// covers the primary one and leaves the other alone, with and without a window manager.
 #include "tests/viewer_input/e2e_viewer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -31,14 +33,26 @@ Desktop xinerama_heads() {
     return {"XineramaHeadZeroAndOne", o, {0, 0, 1024, 768}, {1024, 0, 800, 600}};
 }
 
-// RandR 1.5 monitors with the primary one to the right of the other: screen coordinates start
-// at 800, 0 of the root window.
-Desktop randr_primary_on_the_right() {
+// RandR 1.5 monitors on a screen just large enough for both: the other one and the primary one.
+Desktop randr_monitors(std::string name, const Area& other, const Area& primary) {
     xh::XvfbOptions o;
-    o.width = 1824;
-    o.height = 768;
-    o.monitors = {{0, 0, 800, 600, false}, {800, 0, 1024, 768, true}};
-    return {"RandrPrimaryRightOfAnother", o, {800, 0, 1024, 768}, {0, 0, 800, 600}};
+    o.width = std::max(other.x + other.width, primary.x + primary.width);
+    o.height = std::max(other.y + other.height, primary.y + primary.height);
+    o.monitors = {{other.x, other.y, other.width, other.height, false},
+                  {primary.x, primary.y, primary.width, primary.height, true}};
+    return {std::move(name), o, primary, other};
+}
+
+// The primary monitor to the right of the other: screen coordinates start at 800, 0 of the root
+// window.
+Desktop randr_primary_on_the_right() {
+    return randr_monitors("RandrPrimaryRightOfAnother", {0, 0, 800, 600}, {800, 0, 1024, 768});
+}
+
+// The primary monitor below the other and further right: screen coordinates start at 256, 600
+// of the root window.
+Desktop randr_primary_below() {
+    return randr_monitors("RandrPrimaryBelowAnother", {0, 0, 800, 600}, {256, 600, 1024, 768});
 }
 
 struct Case {
@@ -134,14 +148,14 @@ TEST_P(TwoMonitors, MouseLookPutsThePointerBackAtThePrimaryMonitorsCentre) {
     EXPECT_TRUE(viewer.process().running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, TwoMonitors,
-                         ::testing::Values(Case{xinerama_heads(), false},
-                                           Case{xinerama_heads(), true},
-                                           Case{randr_primary_on_the_right(), false},
-                                           Case{randr_primary_on_the_right(), true}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return info.param.desktop.name +
-                                    (info.param.window_manager ? "UnderOpenbox" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, TwoMonitors,
+    ::testing::Values(Case{xinerama_heads(), false}, Case{xinerama_heads(), true},
+                      Case{randr_primary_on_the_right(), false},
+                      Case{randr_primary_on_the_right(), true}, Case{randr_primary_below(), false},
+                      Case{randr_primary_below(), true}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        return info.param.desktop.name + (info.param.window_manager ? "UnderOpenbox" : "");
+    });
 
 }  // namespace

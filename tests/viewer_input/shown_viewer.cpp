@@ -80,6 +80,9 @@ xh::Xvfb& server() {
 
 Form1& shown_viewer() {
     static Form1* form = [] {
+        // The texture step's folder goes in one of this process, not in the user's own.
+        static const xh::TempDir runtime("viewer");
+        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
         server().export_display();
         tk::init();
         Form1& f = Form1::instance();
