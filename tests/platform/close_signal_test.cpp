@@ -20,17 +20,9 @@ namespace {
 
 using platform_test::serve_until;
 using platform_test::server;
+using services_test::entries;
 using services_test::read_file;
 using services_test::TempDir;
-
-std::vector<std::string> entries(const std::string& path) {
-    std::vector<std::string> names;
-    std::error_code err;
-    for (const auto& entry : std::filesystem::directory_iterator(path, err)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
 
 struct SlowTickForm : tk::Form {
     tk::Timer ticker{*this, 1, true};

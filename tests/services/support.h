@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,24 @@ inline std::string read_file(const std::string& path) {
 inline void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// What a folder holds, by name in order; a folder that cannot be read says why.
+inline std::vector<std::string> entries(const std::string& path) {
+    std::error_code err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path, err)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    if (err) {
+        // Appended, not "(" + text: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+        std::string note = "(";
+        note += err.message();
+        note += ")";
+        names.push_back(note);
+    }
+    return names;
 }
 
 // Another user's id for ownership (nobody); only root can give a file away.

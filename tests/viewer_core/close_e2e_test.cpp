@@ -14,21 +14,13 @@
 
 namespace {
 
+using services_test::entries;
 using services_test::TempDir;
 using viewer_run::panorama_on_screen;
 using viewer_run::tour_moves;
 using viewer_run::ViewerRun;
 
 constexpr const char* kDeadlineLine = "went unanswered";
-
-std::vector<std::string> entries(const std::string& path) {
-    std::vector<std::string> names;
-    std::error_code err;
-    for (const auto& entry : std::filesystem::directory_iterator(path, err)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
 
 struct SignalCase {
     const char* name;

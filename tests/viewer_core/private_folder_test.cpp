@@ -26,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using services_test::entries;
 using services_test::give_away;
 using services_test::kOtherUser;
 using services_test::read_file;
@@ -78,22 +79,6 @@ std::string snapshot(const std::string& path, int depth = 2) {
         out += name + ": " + snapshot(path + "/" + name, depth - 1);
     }
     return out;
-}
-
-std::vector<std::string> entries(const std::string& path) {
-    std::error_code err;
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path, err)) {
-        names.push_back(entry.path().filename().string());
-    }
-    if (err) {
-        // Appended, not "(" + text: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
-        std::string note = "(";
-        note += err.message();
-        note += ")";
-        names.push_back(note);
-    }
-    return names;
 }
 
 // How the folders were left for the viewer, and where it may leave nothing behind.

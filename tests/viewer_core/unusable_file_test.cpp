@@ -19,6 +19,7 @@
 
 namespace {
 
+using services_test::entries;
 using services_test::TempDir;
 using services_test::write_file;
 using viewer_run::panorama_on_screen;
@@ -29,16 +30,6 @@ using viewer_run::ViewerRun;
 constexpr uid_t kTmpdirMissingUser = 65531;
 constexpr uid_t kTmpdirOfAnotherUserUser = 65532;
 constexpr uid_t kTmpdirAPlainFileUser = 65533;
-
-std::vector<std::string> entries(const std::string& path) {
-    std::vector<std::string> names;
-    std::error_code err;
-    for (const auto& entry : std::filesystem::directory_iterator(path, err)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Folders made for a run in /tmp by that user.
 std::set<std::string> fallback_folders(uid_t user) {
@@ -177,9 +168,8 @@ const FileCase kCases[] = {
 class UnusableFile : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(UnusableFile, ThePanoramaIsShownAndNothingIsLeftBehind) {
-    TempDir dir;
+    const TempDir dir("orvanta", TempDir::Reach::Everyone);  // for the runs as another user
     ASSERT_FALSE(dir.path().empty());
-    ::chmod(dir.path().c_str(), 0755);  // reachable for a run as another user
     const Layout setup = GetParam().make(dir);
     if (setup.file_system && !setup.file_system->mounted()) {
         GTEST_SKIP() << "no tmpfs can be mounted here (needs root and a mount namespace that "
