@@ -51,7 +51,8 @@ class RoundTrip {
     void report(bool from_decoded) const {
         std::fprintf(stderr, "orvanta: the panorama did not pass through its file (%s); %s\n",
                      failed_.c_str(),
-                     from_decoded ? "it is made from the decoded picture" : "it is not shown");
+                     from_decoded ? "it is made from the decoded picture"
+                                  : "the texture has only what could be read");
     }
 
   private:
