@@ -158,12 +158,17 @@ TEST(ViewerMouse, MovingThePointerRightSlidesThePictureLeft) {
         slide = viewer_e2e::horizontal_slide(*before, xh::screenshot(dpy), 20, 180, 80);
         return slide >= 8;
     };
+    int x = 320;
     for (int step = 1; step <= 12 && slide < 8; ++step) {
-        xh::pointer_move(dpy, 320 + 10 * step, 240);
+        x += 10;
+        xh::pointer_move(dpy, x, 240);
         xh::wait_until(slid, 250ms);
     }
-    // A busy machine may still be drawing the last steps.
-    EXPECT_TRUE(slide >= 8 || xh::wait_until(slid, xh::kEventually)) << slide;
+    // A busy machine may still be drawing the last steps, or may have served the movements that
+    // piled up as one step, which only reads where the pointer went: the pointer goes on moving
+    // on the spot, a pixel down and back, which applies that too and keeps the tour in its pause.
+    EXPECT_TRUE(slide >= 8 || viewer_e2e::keep_moving_until(dpy, {x, 241}, {x, 240}, slid))
+        << slide;
 }
 
 TEST(ViewerMouse, TheWheelAwayNarrowsTheViewAndTowardWidensIt) {

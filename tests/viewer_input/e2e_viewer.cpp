@@ -104,6 +104,21 @@ bool focus_inside(Display* dpy, Window w) {
     return false;
 }
 
+bool keep_moving_until(Display* dpy, xh::Point a, xh::Point b, const std::function<bool()>& done,
+                       std::chrono::milliseconds timeout) {
+    int moves = 0;
+    return xh::wait_until(
+        [&] {
+            if (moves > 0 && done()) {
+                return true;
+            }
+            const xh::Point& to = moves++ % 2 == 0 ? a : b;
+            xh::pointer_move(dpy, to.x, to.y);
+            return false;
+        },
+        timeout);
+}
+
 int horizontal_slide(const xh::Shot& before, const xh::Shot& after, int y0, int y1, int max_shift) {
     int best = 0;
     double best_diff = std::numeric_limits<double>::max();

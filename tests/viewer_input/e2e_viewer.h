@@ -49,6 +49,12 @@ std::optional<Window> placed_box(Display* dpy, Window w, int width, int height);
 // Whether the input focus lies on w or inside it.
 bool focus_inside(Display* dpy, Window w);
 
+// The mouse look applies a movement only at the event after it, so a pointer that stops leaves
+// its last movement unapplied. Moves the pointer to a, then to b and back again and again, as a
+// hand on the mouse goes on moving, until done holds; whether it did within the timeout.
+bool keep_moving_until(Display* dpy, xh::Point a, xh::Point b, const std::function<bool()>& done,
+                       std::chrono::milliseconds timeout = xh::kEventually);
+
 // Rows y0..y1: the horizontal offset s within +-max_shift for which after(x) best matches
 // before(x + s); positive when the picture slid to the left.
 int horizontal_slide(const xh::Shot& before, const xh::Shot& after, int y0, int y1, int max_shift);

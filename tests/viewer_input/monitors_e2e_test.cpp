@@ -138,12 +138,16 @@ TEST_P(TwoMonitors, MouseLookPutsThePointerBackAtThePrimaryMonitorsCentre) {
     xh::pointer_move(dpy, p.x + 300, p.y + 200);
     EXPECT_TRUE(xh::wait_until(at_centre, xh::kEventually))
         << "the first movement did not re-centre";
-    // Into the left margin of the primary monitor: back to the centre.
-    xh::pointer_move(dpy, p.x + 2, p.y + 200);
-    EXPECT_TRUE(xh::wait_until(at_centre, xh::kEventually)) << "the left margin did not re-centre";
-    // Into the bottom margin.
-    xh::pointer_move(dpy, p.x + 400, p.y + p.height - 2);
-    EXPECT_TRUE(xh::wait_until(at_centre, xh::kEventually))
+    // Into a margin, then on inside it a pixel to the right and back: the step that a movement
+    // raises only reads where the pointer went, and the step of a later one finds that reading
+    // in the margin and re-centres. How soon the viewer serves the movement that its own last
+    // jump raised decides nothing then.
+    EXPECT_TRUE(
+        viewer_e2e::keep_moving_until(dpy, {p.x + 2, p.y + 200}, {p.x + 3, p.y + 200}, at_centre))
+        << "the left margin did not re-centre";
+    const int bottom = p.y + p.height - 2;
+    EXPECT_TRUE(
+        viewer_e2e::keep_moving_until(dpy, {p.x + 400, bottom}, {p.x + 401, bottom}, at_centre))
         << "the bottom margin did not re-centre";
     EXPECT_TRUE(viewer.process().running());
 }
