@@ -4,7 +4,7 @@ pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
 
 # Another client for the foreign-window tests.
 add_executable(platform_foreign_window ${PLATFORM_TEST_DIR}/foreign_window.cpp)
-orvanta_target_defaults(platform_foreign_window)
+orvanta_test_defaults(platform_foreign_window)
 target_link_libraries(platform_foreign_window PRIVATE PkgConfig::X11)
 
 orvanta_test(platform_toolkit_test ${PLATFORM_TEST_DIR}/toolkit_test.cpp
@@ -31,7 +31,7 @@ orvanta_test(platform_screen_test ${PLATFORM_TEST_DIR}/screen_test.cpp
 
 # A close signal to a program whose main thread is held elsewhere.
 add_executable(platform_held_program ${PLATFORM_TEST_DIR}/held_program.cpp)
-orvanta_target_defaults(platform_held_program)
+orvanta_test_defaults(platform_held_program)
 target_link_libraries(platform_held_program PRIVATE orvanta_platform)
 orvanta_test(platform_close_signal_test ${PLATFORM_TEST_DIR}/close_signal_test.cpp
     LIBS orvanta_platform TIMEOUT 90)

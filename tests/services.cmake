@@ -10,7 +10,7 @@ orvanta_test(services_registry_test
     LIBS orvanta_platform)
 # Another copy at work on the password folder, in a process of its own.
 add_executable(services_password_helper ${SERVICES_TEST_DIR}/password_helper.cpp)
-orvanta_target_defaults(services_password_helper)
+orvanta_test_defaults(services_password_helper)
 target_link_libraries(services_password_helper PRIVATE orvanta_platform)
 orvanta_test(services_password_store_test ${SERVICES_TEST_DIR}/password_store_test.cpp
     LIBS orvanta_platform)
