@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,11 +26,12 @@ using services_test::write_file;
 using viewer_run::panorama_on_screen;
 using viewer_run::ViewerRun;
 
-// The runs that fall back to /tmp run as users of their own, one a case, so that what one
-// leaves there is told apart from what other runs leave at the same time.
-constexpr uid_t kTmpdirMissingUser = 65531;
-constexpr uid_t kTmpdirOfAnotherUserUser = 65532;
-constexpr uid_t kTmpdirAPlainFileUser = 65533;
+// The runs that fall back to /tmp run as a user of this test process's own (no two processes
+// running at once share a pid), so that what one leaves there is told apart from what other runs,
+// of this suite or of another one beside it, make and remove there meanwhile.
+uid_t fallback_user() {
+    return 100000 + static_cast<uid_t>(::getpid());
+}
 
 // Folders made for a run in /tmp by that user.
 std::set<std::string> fallback_folders(uid_t user) {
@@ -99,14 +101,14 @@ void PrintTo(const FileCase& c, std::ostream* os) {
 
 const std::string kDirect;
 
-Layout fallback_user_with_tmpdir(const TempDir& d, const std::string& tmpdir, uid_t user) {
+Layout fallback_user_with_tmpdir(const TempDir& d, const std::string& tmpdir) {
     // A home the user cannot write in and no XDG folders: only a fresh folder remains.
     folder(d / "home", 0755);
     return Layout{.env = {{"HOME", d / "home"}, {"TMPDIR", tmpdir}},
                   .script = kDirect,
                   .failed_step = nullptr,
                   .left = {{d / "home", {}}},
-                  .fallback_user = user};
+                  .fallback_user = fallback_user()};
 }
 
 const FileCase kCases[] = {
@@ -147,21 +149,18 @@ const FileCase kCases[] = {
                        .left = {{d / "small", {}}},
                        .file_system = small};
      }},
-    {"TmpdirMissing",
-     [](const TempDir& d) {
-         return fallback_user_with_tmpdir(d, d / "nowhere", kTmpdirMissingUser);
-     }},
+    {"TmpdirMissing", [](const TempDir& d) { return fallback_user_with_tmpdir(d, d / "nowhere"); }},
     {"TmpdirOfAnotherUser",
      [](const TempDir& d) {
          folder(d / "theirs", 0700);
-         Layout s = fallback_user_with_tmpdir(d, d / "theirs", kTmpdirOfAnotherUserUser);
+         Layout s = fallback_user_with_tmpdir(d, d / "theirs");
          s.left[d / "theirs"] = {};
          return s;
      }},
     {"TmpdirAPlainFile",
      [](const TempDir& d) {
          write_file(d / "plain", "not a folder");
-         return fallback_user_with_tmpdir(d, d / "plain", kTmpdirAPlainFileUser);
+         return fallback_user_with_tmpdir(d, d / "plain");
      }},
 };
 
