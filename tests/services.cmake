@@ -12,8 +12,9 @@ orvanta_test(services_registry_test
 add_executable(services_password_helper ${SERVICES_TEST_DIR}/password_helper.cpp)
 orvanta_test_defaults(services_password_helper)
 target_link_libraries(services_password_helper PRIVATE orvanta_platform)
+# Two copies writing at once may take minutes on a loaded machine (see that test).
 orvanta_test(services_password_store_test ${SERVICES_TEST_DIR}/password_store_test.cpp
-    LIBS orvanta_platform)
+    LIBS orvanta_platform TIMEOUT 420)
 target_compile_definitions(services_password_store_test PRIVATE
     PASSWORD_HELPER="$<TARGET_FILE:services_password_helper>")
 add_dependencies(services_password_store_test services_password_helper)

@@ -193,7 +193,9 @@ class Helper {
         return xh::wait_until([&] { return read_file(output_).starts_with("ready\n"); },
                               xh::kEventually);
     }
-    std::optional<int> end() { return process_->wait_exit(xh::kEventually); }
+    std::optional<int> end(std::chrono::milliseconds within = xh::kEventually) {
+        return process_->wait_exit(within);
+    }
     std::string output() const { return read_file(output_); }
 
   private:
@@ -274,8 +276,11 @@ TEST(PasswordStore, TwoCopiesChangingThePasswordAtOnceBothSucceed) {
     Helper second({"write", file, "ikinci", kChanges});
     ASSERT_TRUE(first.ready());
     ASSERT_TRUE(second.ready());
-    EXPECT_EQ(first.end(), std::optional<int>(0)) << first.output();
-    EXPECT_EQ(second.end(), std::optional<int>(0)) << second.output();
+    // Each change is a slow hash on purpose: fifty of them take seconds here, minutes on a loaded
+    // machine.
+    constexpr std::chrono::minutes kAllChanges{5};
+    EXPECT_EQ(first.end(kAllChanges), std::optional<int>(0)) << first.output();
+    EXPECT_EQ(second.end(kAllChanges), std::optional<int>(0)) << second.output();
     EXPECT_TRUE(pw::check_password(file, "birinci") || pw::check_password(file, "ikinci"));
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"password"});
 }
