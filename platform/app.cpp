@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/close_signal.h"
 #include "platform/x11_platform.h"
 
 namespace tk {
@@ -92,6 +93,7 @@ void End(int status) {
 }
 
 void init(const char* display_name) {
+    close_signal::install();
     if (!x11::open_display(display_name)) {
         std::fputs("orvanta: cannot open display\n", stderr);
         std::exit(1);
@@ -112,6 +114,9 @@ Display* require_display() {
 
 int run(int argc, char** argv, void (*main_proc)()) {
     open_standard_descriptors();
+    // Before the display: a close signal while the server has not answered yet, or while Main
+    // loads a window, is then a request like any other, not the end by the default action.
+    close_signal::install();
     // A write past the file size limit is then a failed write, not the end of the program.
     ::signal(SIGXFSZ, SIG_IGN);
     command_text.clear();

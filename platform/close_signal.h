@@ -10,7 +10,8 @@ namespace tk::close_signal {
 // How long a close request may wait for the loop.
 inline constexpr unsigned kDeadlineSeconds = 2;
 
-// The handlers and the pipe that wakes the loop's poll(); once.
+// The handlers and the pipe that wakes the loop's poll(), and those signals unblocked, as a
+// launcher's blocked mask outlives exec; once, before anything else the program does.
 void install();
 // The pipe's end for poll(), -1 when there is none; empty it once poll() finds it readable.
 int wake_fd();
@@ -22,5 +23,16 @@ void answered();
 
 // The status the program ends with should the deadline end it now; the previous one comes back.
 int set_status_on_deadline(int status);
+
+// While one lives the deadline waits, for work that must not be cut off half done (a confirmed
+// password write) and for the records of what the deadline removes. A deadline that fell due
+// meanwhile ends the program as the last one goes. Hold nothing that may wait on the X server.
+class Hold {
+  public:
+    Hold();
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+};
 
 }  // namespace tk::close_signal

@@ -206,10 +206,9 @@ int MsgBox(const std::string& text, int style, const std::string& title) {
     x11::set_event_handler(box.window, [&box](XEvent& e) { handle(box, e); });
     XMapRaised(dpy, box.window);
     XFlush(dpy);
-    // The program shows a box only to report an error it then ends on.
-    const int status = close_signal::set_status_on_deadline(1);
+    // The program shows a box only to report an error it then ends on, also after the box.
+    close_signal::set_status_on_deadline(1);
     x11::run_modal([&box] { return box.done; });
-    close_signal::set_status_on_deadline(status);
     x11::clear_event_handler(box.window);
     XDestroyWindow(dpy, box.window);
     XFlush(dpy);

@@ -2,7 +2,6 @@
 #include "platform/x11_platform.h"
 
 #include "platform/blank_cursor.h"
-#include "platform/close_signal.h"
 
 #include <X11/Xresource.h>
 #include <X11/keysym.h>
@@ -136,7 +135,6 @@ bool open_display(const char* name) {
     s.dpi = read_dpi(s.display);
     read_primary_monitor();
     s.blank_cursor = make_blank_cursor(s.display, s.root);
-    close_signal::install();
     return true;
 }
 
