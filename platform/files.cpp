@@ -1,6 +1,7 @@
 // Files and folders on POSIX calls; every failure comes back as an error code.
 #include "platform/files.h"
 
+#include "platform/close_signal.h"
 #include "platform/user_dirs.h"
 
 #include <algorithm>
@@ -159,7 +160,11 @@ int open_fresh_folder(const std::string& temp, std::string& path) {
 }
 
 // What the newest PrivateFolder has made, for remove_private_files_now(): fixed storage that a
-// signal handler may read. Names too long for it are not kept; the ordinary steps remove them.
+// signal handler may read. A name is kept once its create succeeded and dropped once it is
+// removed, both under a close_signal::Hold: the deadline never reads a name half written, nor
+// removes what another copy made under the same name. The handler runs on the main thread (the
+// other threads, Mesa's, block every signal), so a Hold there always comes first. Names too long
+// for the storage are not kept; the ordinary steps remove them.
 struct Made {
     std::atomic<const PrivateFolder*> owner{nullptr};
     std::atomic<int> root{-1};
@@ -170,10 +175,18 @@ struct Made {
 static_assert(std::atomic<int>::is_always_lock_free);
 Made made_now;
 
-void keep_name(char (&slot)[256], const std::string& name) {
+template <std::size_t N>
+void keep_name(char (&slot)[N], const std::string& name) {
     slot[0] = '\0';
-    if (name.size() < sizeof slot) {
+    if (name.size() < N) {
         std::memcpy(slot, name.c_str(), name.size() + 1);
+    }
+}
+
+// Forgets a name that was just removed, when it is the one kept.
+void drop_name(char (&slot)[256], const std::string& name) {
+    if (name == slot) {
+        slot[0] = '\0';
     }
 }
 
@@ -239,6 +252,8 @@ PrivateFolder::PrivateFolder(const std::string& working_folder) {
             break;
         }
     }
+    // From mkdtemp until the deadline knows the folder it would have to remove.
+    const close_signal::Hold hold;
     if (fd_ < 0) {
         // A shared place is fine for a folder that only this run knows and only the user can
         // enter. A $TMPDIR that is missing, not a folder or not the user's to write in gives way
@@ -259,15 +274,17 @@ PrivateFolder::PrivateFolder(const std::string& working_folder) {
     made_now.root.store(-1);
     keep_name(made_now.file, "");
     keep_name(made_now.folder, "");
-    made_now.fresh[0] = '\0';
-    if (made_ && path_.size() < sizeof made_now.fresh) {
-        std::memcpy(made_now.fresh, path_.c_str(), path_.size() + 1);
-    }
+    keep_name(made_now.fresh, made_ ? path_ : "");
     made_now.owner.store(this);
     made_now.root.store(fd_);
 }
 
 PrivateFolder::~PrivateFolder() {
+    // The deadline forgets the folder made for this run only once it is gone.
+    const close_signal::Hold hold;
+    if (made_) {
+        ::rmdir(path_.c_str());  // only when the steps left it empty
+    }
     if (made_now.owner.load() == this) {
         made_now.root.store(-1);
         made_now.owner.store(nullptr);
@@ -275,9 +292,10 @@ PrivateFolder::~PrivateFolder() {
     if (fd_ >= 0) {
         ::close(fd_);
     }
-    if (made_) {
-        ::rmdir(path_.c_str());  // only when the steps left it empty
-    }
+}
+
+bool PrivateFolder::tracked() const {
+    return made_now.owner.load() == this;
 }
 
 std::error_code PrivateFolder::Kill(const std::string& name) const {
@@ -285,7 +303,14 @@ std::error_code PrivateFolder::Kill(const std::string& name) const {
     if (const std::error_code err = find_place(fd_, name, place)) {
         return err;
     }
-    return status(::unlinkat(place.folder, place.leaf.c_str(), 0));
+    const close_signal::Hold hold;
+    if (::unlinkat(place.folder, place.leaf.c_str(), 0) != 0) {
+        return last_error();
+    }
+    if (tracked()) {
+        drop_name(made_now.file, name);
+    }
+    return {};
 }
 
 std::error_code PrivateFolder::RmDir(const std::string& name) const {
@@ -293,7 +318,11 @@ std::error_code PrivateFolder::RmDir(const std::string& name) const {
     if (const std::error_code err = find_place(fd_, name, place)) {
         return err;
     }
+    const close_signal::Hold hold;
     if (::unlinkat(place.folder, place.leaf.c_str(), AT_REMOVEDIR) == 0) {
+        if (tracked()) {
+            drop_name(made_now.folder, name);
+        }
         return {};
     }
     const std::error_code err = last_error();
@@ -312,10 +341,14 @@ std::error_code PrivateFolder::MkDir(const std::string& name) const {
     if (const std::error_code err = find_place(fd_, name, place)) {
         return err;
     }
-    if (made_now.owner.load() == this) {
+    const close_signal::Hold hold;
+    if (::mkdirat(place.folder, place.leaf.c_str(), 0700) != 0) {
+        return last_error();  // one that was there is not this run's to remove
+    }
+    if (tracked()) {
         keep_name(made_now.folder, name);
     }
-    return status(::mkdirat(place.folder, place.leaf.c_str(), 0700));
+    return {};
 }
 
 std::error_code PrivateFolder::create(const std::string& name,
@@ -324,13 +357,17 @@ std::error_code PrivateFolder::create(const std::string& name,
     if (const std::error_code err = find_place(fd_, name, place)) {
         return err;
     }
-    if (made_now.owner.load() == this) {
-        keep_name(made_now.file, name);
-    }
-    Fd file(::openat(place.folder, place.leaf.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.get() < 0) {
-        return last_error();
+    Fd file;
+    {
+        const close_signal::Hold hold;
+        file.reset(::openat(place.folder, place.leaf.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.get() < 0) {
+            return last_error();  // another copy's file of that name is not ours to remove
+        }
+        if (tracked()) {
+            keep_name(made_now.file, name);
+        }
     }
     std::error_code err = write(file.get());
     if (::close(file.release()) != 0 && !err) {
@@ -338,7 +375,10 @@ std::error_code PrivateFolder::create(const std::string& name,
     }
     if (err) {
         // Half a picture is no use to anyone, and a full disk wants its space back.
-        ::unlinkat(place.folder, place.leaf.c_str(), 0);
+        const close_signal::Hold hold;
+        if (::unlinkat(place.folder, place.leaf.c_str(), 0) == 0 && tracked()) {
+            drop_name(made_now.file, name);
+        }
     }
     return err;
 }

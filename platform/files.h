@@ -43,14 +43,16 @@ class PrivateFolder {
     std::error_code open_to_read(const std::string& name, int& fd) const;
 
   private:
+    bool tracked() const;  // the one whose files the deadline would remove
+
     int fd_ = -1;
     std::string path_;
     bool made_ = false;
 };
 
-// Removes what the newest PrivateFolder made (the file last created, the folder last made, the
-// folder made for this run) through its held folder, following no link. Async-signal-safe: for
-// a program that must end while its main thread is held elsewhere.
+// Removes what the newest PrivateFolder made and has not removed yet (the file last created, the
+// folder last made, the folder made for this run) through its held folder, following no link.
+// Async-signal-safe: for a program that must end while its main thread is held elsewhere.
 void remove_private_files_now() noexcept;
 
 // A file read in sequence from its first byte.

@@ -13,7 +13,12 @@ orvanta_test(viewer_core_end ${VIEWER_CORE_TEST_DIR}/end_test.cpp
 orvanta_test(viewer_core_private_folder ${VIEWER_CORE_TEST_DIR}/private_folder_test.cpp
     TIMEOUT 120)
 # The built viewer ended by close signals where that used to fail: a large screen, closed
-# standard descriptors, a server that stopped answering.
+# standard descriptors, a server that stopped answering, signals blocked by the launcher.
+add_executable(viewer_core_blocking_launcher ${VIEWER_CORE_TEST_DIR}/blocking_launcher.cpp)
+orvanta_test_defaults(viewer_core_blocking_launcher)
 orvanta_test(viewer_core_close ${VIEWER_CORE_TEST_DIR}/close_e2e_test.cpp TIMEOUT 150)
+target_compile_definitions(viewer_core_close PRIVATE
+    BLOCKING_LAUNCHER="$<TARGET_FILE:viewer_core_blocking_launcher>")
+add_dependencies(viewer_core_close viewer_core_blocking_launcher)
 # The built viewer where its temporary picture file cannot be used.
 orvanta_test(viewer_core_unusable_file ${VIEWER_CORE_TEST_DIR}/unusable_file_test.cpp TIMEOUT 120)

@@ -12,7 +12,9 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,55 +101,74 @@ void PrintTo(const HeldCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The held program's environment, its output file and the root of its private folder.
+struct HeldRun {
+    explicit HeldRun(bool fresh_folder) {
+        env["DISPLAY"] = xvfb.name();
+        if (fresh_folder) {
+            ::mkdir((dir / "shared").c_str(), 0700);
+            ::chmod((dir / "shared").c_str(), 01777);
+            ::mkdir((dir / "tmp").c_str(), 0700);
+            env["XDG_RUNTIME_DIR"] = dir / "shared";
+            env["XDG_CACHE_HOME"] = dir / "shared";
+            env["TMPDIR"] = dir / "tmp";
+            root = dir / "tmp";
+        } else {
+            ::mkdir((dir / "run").c_str(), 0700);
+            env["XDG_RUNTIME_DIR"] = dir / "run";
+            root = dir / "run";
+        }
+    }
+    // Starts it and waits until it says it is held.
+    ::testing::AssertionResult start(const char* mode) {
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out < 0) {
+            return ::testing::AssertionFailure() << "no output file";
+        }
+        program.emplace(std::vector<std::string>{HELD_PROGRAM, mode}, env,
+                        std::vector<std::string>{"XDG_CACHE_HOME", "TMPDIR"}, out);
+        ::close(out);
+        xh::wait_until(
+            [&] { return read_file(output).find("held") != std::string::npos || !running(); },
+            xh::kEventually);
+        if (!running()) {
+            return ::testing::AssertionFailure() << "it ended: " << read_file(output);
+        }
+        return ::testing::AssertionSuccess();
+    }
+    bool running() { return program->running(); }
+
+    xh::Xvfb xvfb;
+    TempDir dir;
+    std::map<std::string, std::string> env;
+    std::string root;
+    std::string output = dir / "output";
+    std::optional<xh::Process> program;
+};
+
 class HeldProgram : public testing::TestWithParam<HeldCase> {};
 
 // A program held inside a call cannot answer from its loop: two seconds after the signal it ends
 // anyway, with the status its ordinary end would give and its temporary file and folders gone.
 TEST_P(HeldProgram, EndsTwoSecondsAfterTheSignalLeavingNothingBehind) {
     const HeldCase& c = GetParam();
-    xh::Xvfb xvfb;
-    TempDir dir;
-    ASSERT_FALSE(dir.path().empty());
-    std::map<std::string, std::string> env{{"DISPLAY", xvfb.name()}};
-    std::string root;
-    if (c.fresh_folder) {
-        ::mkdir((dir / "shared").c_str(), 0700);
-        ::chmod((dir / "shared").c_str(), 01777);
-        ::mkdir((dir / "tmp").c_str(), 0700);
-        env["XDG_RUNTIME_DIR"] = dir / "shared";
-        env["XDG_CACHE_HOME"] = dir / "shared";
-        env["TMPDIR"] = dir / "tmp";
-        root = dir / "tmp";
-    } else {
-        ::mkdir((dir / "run").c_str(), 0700);
-        env["XDG_RUNTIME_DIR"] = dir / "run";
-        root = dir / "run";
-    }
-    const std::string output = dir / "output";
-    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(out, 0);
-    xh::Process program({HELD_PROGRAM, c.mode}, env, {"XDG_CACHE_HOME", "TMPDIR"}, out);
-    ::close(out);
-
-    ASSERT_TRUE(xh::wait_until(
-        [&] { return read_file(output).find("held") != std::string::npos || !program.running(); },
-        xh::kEventually));
-    ASSERT_TRUE(program.running()) << read_file(output);
-    ASSERT_FALSE(entries(root).empty()) << "no temporary file to remove";
+    HeldRun run(c.fresh_folder);
+    ASSERT_TRUE(run.start(c.mode));
+    ASSERT_FALSE(entries(run.root).empty()) << "no temporary file to remove";
 
     const auto signalled = xh::Clock::now();
-    ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
-    const std::optional<int> status = program.wait_exit(xh::kEventually);
+    ASSERT_EQ(::kill(run.program->pid(), SIGTERM), 0);
+    const std::optional<int> status = run.program->wait_exit(xh::kEventually);
     const double seconds = std::chrono::duration<double>(xh::Clock::now() - signalled).count();
     ASSERT_TRUE(status.has_value()) << "still running after the signal";
     EXPECT_EQ(*status, c.status);
     // Not before the deadline: the loop could not have answered.
     EXPECT_GE(seconds, 1.9);
-    EXPECT_NE(read_file(output).find("went unanswered for 2 seconds"), std::string::npos)
-        << read_file(output);
-    EXPECT_EQ(entries(root), std::vector<std::string>{});
+    EXPECT_NE(read_file(run.output).find("went unanswered for 2 seconds"), std::string::npos)
+        << read_file(run.output);
+    EXPECT_EQ(entries(run.root), std::vector<std::string>{});
     if (c.fresh_folder) {
-        EXPECT_EQ(entries(dir / "shared"), std::vector<std::string>{});
+        EXPECT_EQ(entries(run.dir / "shared"), std::vector<std::string>{});
     }
 }
 
@@ -156,5 +177,76 @@ INSTANTIATE_TEST_SUITE_P(Held, HeldProgram,
                                          HeldCase{"InACallInAFreshFolder", "call", true, 0},
                                          HeldCase{"WithAnErrorBoxOpen", "box", false, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another copy's file stood where the temporary file goes, so this run made none: the deadline
+// removes what this run made and nothing else.
+TEST(HeldProgram, TheDeadlineLeavesAnotherCopysFileAlone) {
+    HeldRun run(false);
+    ASSERT_EQ(::mkdir((run.root + "/quorvid").c_str(), 0700), 0);
+    services_test::write_file(run.root + "/quorvid/zembrola.com", "another copy's picture");
+    ASSERT_TRUE(run.start("taken"));
+
+    ASSERT_EQ(::kill(run.program->pid(), SIGTERM), 0);
+    const std::optional<int> status = run.program->wait_exit(xh::kEventually);
+    ASSERT_TRUE(status.has_value()) << "still running after the signal";
+    EXPECT_EQ(*status, 0);
+    EXPECT_NE(read_file(run.output).find("went unanswered"), std::string::npos)
+        << read_file(run.output);
+    EXPECT_EQ(read_file(run.root + "/quorvid/zembrola.com"), "another copy's picture");
+}
+
+// Work that must not be cut off (a confirmed password write) is finished before the deadline
+// ends the program: it ends as the work is done, not at two seconds.
+TEST(HeldProgram, TheDeadlineWaitsForWorkThatHoldsIt) {
+    HeldRun run(false);
+    ASSERT_TRUE(run.start("write"));
+
+    ASSERT_EQ(::kill(run.program->pid(), SIGTERM), 0);
+    const std::optional<int> status = run.program->wait_exit(xh::kEventually);
+    ASSERT_TRUE(status.has_value()) << "still running after the signal";
+    EXPECT_EQ(*status, 0);
+    const std::string output = read_file(run.output);
+    const std::size_t written = output.find("written");
+    ASSERT_NE(written, std::string::npos) << "the work was cut off: " << output;
+    EXPECT_NE(output.find("went unanswered", written), std::string::npos) << output;
+    EXPECT_EQ(entries(run.root), std::vector<std::string>{});
+}
+
+// Whether the process has taken the signal and gone back to sleep: its handler has run.
+bool handled_and_asleep(pid_t pid, int signal_number) {
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    const unsigned long long bit = 1ull << (signal_number - 1);
+    bool asleep = false;
+    bool pending = false;
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("State:")) {
+            asleep = line.find('S') != std::string::npos;
+        } else if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) {
+            pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
+        }
+    }
+    return asleep && !pending;
+}
+
+// A SIGALRM that no close signal armed (kill -ALRM, an alarm left running by whoever started the
+// program) does not end it as if a close request had gone unanswered.
+TEST(HeldProgram, AnAlarmWithoutACloseSignalIsNoRequestToClose) {
+    HeldRun run(false);
+    ASSERT_TRUE(run.start("call"));
+    ASSERT_EQ(::kill(run.program->pid(), SIGALRM), 0);
+    // Not sent together: the kernel would run the close signal's handler first.
+    ASSERT_TRUE(xh::wait_until([&] { return handled_and_asleep(run.program->pid(), SIGALRM); },
+                               xh::kEventually));
+    ASSERT_TRUE(run.running()) << read_file(run.output);
+    // A close signal after it still gets its two seconds.
+    const auto signalled = xh::Clock::now();
+    ASSERT_EQ(::kill(run.program->pid(), SIGTERM), 0);
+    const std::optional<int> status = run.program->wait_exit(xh::kEventually);
+    const double seconds = std::chrono::duration<double>(xh::Clock::now() - signalled).count();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    EXPECT_GE(seconds, 1.9);
+    EXPECT_EQ(entries(run.root), std::vector<std::string>{});
+}
 
 }  // namespace

@@ -185,6 +185,74 @@ TEST(PrivateFolder, LastAFreshFolderThatGoesWithIt) {
     EXPECT_EQ(listing(shared), "");
 }
 
+// What a close signal's deadline removes (remove_private_files_now) is what this run made and has
+// not removed yet; a name another copy holds by then is that copy's.
+struct DeadlineCase {
+    const char* name;
+    // The steps of this run and of another copy, in the folder's root, before the deadline.
+    std::function<void(const files::PrivateFolder&, const std::string& root)> steps;
+    std::string left;  // "quorvid" and its file as listing() shows them, in short
+};
+
+void PrintTo(const DeadlineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::error_code save(const files::PrivateFolder& folder, const std::string& bytes) {
+    return folder.create("quorvid/zembrola.com", [&](int fd) {
+        return ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())
+                   ? std::error_code{}
+                   : std::error_code(errno, std::generic_category());
+    });
+}
+
+const DeadlineCase kDeadlineCases[] = {
+    {"WhatThisRunMadeGoes",
+     [](const files::PrivateFolder& f, const std::string&) {
+         EXPECT_FALSE(f.MkDir("quorvid"));
+         EXPECT_FALSE(save(f, "ours"));
+     },
+     "nothing"},
+    {"AnotherCopysFileWhereOursWouldGo",
+     [](const files::PrivateFolder& f, const std::string& root) {
+         ASSERT_EQ(::mkdir((root + "/quorvid").c_str(), 0700), 0);
+         write_file(root + "/quorvid/zembrola.com", "theirs");
+         EXPECT_TRUE(f.MkDir("quorvid"));
+         EXPECT_TRUE(save(f, "ours"));
+     },
+     "theirs"},
+    {"AnotherCopysFileMadeAfterOursWasRemoved",
+     [](const files::PrivateFolder& f, const std::string& root) {
+         EXPECT_FALSE(f.MkDir("quorvid"));
+         EXPECT_FALSE(save(f, "ours"));
+         EXPECT_FALSE(f.Kill("quorvid/zembrola.com"));
+         write_file(root + "/quorvid/zembrola.com", "theirs");
+     },
+     "theirs"},
+};
+
+class DeadlineRemoval : public ::testing::TestWithParam<DeadlineCase> {};
+
+TEST_P(DeadlineRemoval, TakesOnlyWhatThisRunMadeAndStillHas) {
+    TempDir dir;
+    const std::string run = dir / "run";
+    ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+    EnvGuard env;
+    env.set("XDG_RUNTIME_DIR", run.c_str());
+    const files::PrivateFolder folder("quorvid");
+    ASSERT_EQ(folder.path(), run);
+    GetParam().steps(folder, run);
+    files::remove_private_files_now();
+    const std::string file = run + "/quorvid/zembrola.com";
+    EXPECT_EQ(exists(file)               ? read_file(file)
+              : exists(run + "/quorvid") ? "an empty folder"
+                                         : "nothing",
+              GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(PrivateFolder, DeadlineRemoval, ::testing::ValuesIn(kDeadlineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PrivateFolder, StepsFollowNoLink) {
     TempDir dir;
     const std::string run = dir / "run", elsewhere = dir / "elsewhere";

@@ -109,28 +109,49 @@ bool waits_without_end(pid_t pid) {
     return (number == "7" && timeout == "0xffffffff") || (number == "271" && timeout == "0x0");
 }
 
-// The X server stops: the tour's next tick waits in Xlib for a reply that does not come. A close
-// signal can then not reach the loop, and the deadline ends the viewer.
-TEST(HeldViewer, AViewerWaitingOnAStoppedServerEndsAtTheDeadline) {
+// The viewer's command line, started directly or by a launcher that blocked these signals first
+// (comma-separated numbers; empty for none).
+std::vector<std::string> viewer_argv(const std::string& blocked) {
+    if (blocked.empty()) {
+        return {ORVANTA_BINARY, "/S"};
+    }
+    return {BLOCKING_LAUNCHER, blocked, ORVANTA_BINARY, "/S"};
+}
+
+const std::string kCloseSignalsAndAlarm = std::to_string(SIGTERM) + "," + std::to_string(SIGHUP) +
+                                          "," + std::to_string(SIGINT) + "," +
+                                          std::to_string(SIGALRM);
+
+class BlockedByTheLauncher : public ::testing::TestWithParam<SignalCase> {};
+
+// A launcher's blocked mask outlives exec: the viewer never heard the signals and only SIGKILL
+// ended it.
+TEST_P(BlockedByTheLauncher, ACloseSignalStillEndsTheViewerThroughItsLoop) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     ::mkdir((dir / "run").c_str(), 0700);
     xh::Xvfb server;
-    Display* dpy = server.display();
-    ViewerRun viewer(server, dir / "output", {ORVANTA_BINARY, "/S"},
+    ViewerRun viewer(server, dir / "output", viewer_argv(kCloseSignalsAndAlarm),
                      {{"XDG_RUNTIME_DIR", dir / "run"}});
-    ASSERT_TRUE(panorama_on_screen(dpy));
-    const pid_t xvfb = server.pid();
-    ASSERT_GT(xvfb, 0);
-    ASSERT_EQ(::kill(xvfb, SIGSTOP), 0);
-    struct Resume {
-        pid_t pid;
-        ~Resume() { ::kill(pid, SIGCONT); }
-    } resume{xvfb};
-    ASSERT_TRUE(
-        xh::wait_until([&] { return waits_without_end(viewer.process().pid()); }, xh::kEventually))
-        << "the viewer went on without its server";
+    ASSERT_TRUE(panorama_on_screen(server.display()));
 
+    ASSERT_EQ(::kill(viewer.process().pid(), GetParam().signal), 0);
+    const std::optional<int> status = viewer.process().wait_exit(xh::kEventually);
+    ASSERT_TRUE(status.has_value()) << "still running after the signal";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(viewer.output().find(kDeadlineLine), std::string::npos) << viewer.output();
+    EXPECT_EQ(entries(dir / "run"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BlockedByTheLauncher,
+                         ::testing::Values(SignalCase{"Terminate", SIGTERM},
+                                           SignalCase{"HangUp", SIGHUP},
+                                           SignalCase{"Interrupt", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A close signal that the loop cannot serve ends the viewer at the deadline: two seconds after
+// it, with the status of an ordinary end, a line that says so, and nothing left behind.
+void expect_end_at_deadline(ViewerRun& viewer, const std::string& run_folder) {
     const auto signalled = xh::Clock::now();
     ASSERT_EQ(::kill(viewer.process().pid(), SIGTERM), 0);
     const std::optional<int> status = viewer.process().wait_exit(xh::kEventually);
@@ -139,7 +160,70 @@ TEST(HeldViewer, AViewerWaitingOnAStoppedServerEndsAtTheDeadline) {
     EXPECT_EQ(*status, 0);
     EXPECT_GE(seconds, 1.9);
     EXPECT_NE(viewer.output().find(kDeadlineLine), std::string::npos) << viewer.output();
-    EXPECT_EQ(entries(dir / "run"), std::vector<std::string>{});
+    EXPECT_EQ(entries(run_folder), std::vector<std::string>{});
+}
+
+// Stops the server until this goes.
+struct Stopped {
+    explicit Stopped(pid_t server) : pid(server) { stopped = pid > 0 && ::kill(pid, SIGSTOP) == 0; }
+    ~Stopped() {
+        if (stopped) {
+            ::kill(pid, SIGCONT);
+        }
+    }
+    pid_t pid;
+    bool stopped = false;
+};
+
+struct LaunchCase {
+    const char* name;
+    std::string blocked;
+};
+
+void PrintTo(const LaunchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeldViewer : public ::testing::TestWithParam<LaunchCase> {};
+
+// The X server stops: the tour's next tick waits in Xlib for a reply that does not come. A close
+// signal can then not reach the loop, and the deadline ends the viewer, also when the launcher
+// had blocked the deadline's own signal.
+TEST_P(HeldViewer, AViewerWaitingOnAStoppedServerEndsAtTheDeadline) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    ::mkdir((dir / "run").c_str(), 0700);
+    xh::Xvfb server;
+    ViewerRun viewer(server, dir / "output", viewer_argv(GetParam().blocked),
+                     {{"XDG_RUNTIME_DIR", dir / "run"}});
+    ASSERT_TRUE(panorama_on_screen(server.display()));
+    const Stopped stopped(server.pid());
+    ASSERT_TRUE(stopped.stopped);
+    ASSERT_TRUE(
+        xh::wait_until([&] { return waits_without_end(viewer.process().pid()); }, xh::kEventually))
+        << "the viewer went on without its server";
+    expect_end_at_deadline(viewer, dir / "run");
+}
+
+INSTANTIATE_TEST_SUITE_P(Launch, HeldViewer,
+                         ::testing::Values(LaunchCase{"Directly", ""},
+                                           LaunchCase{"AlarmBlocked", std::to_string(SIGALRM)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Started against a server that does not answer, the viewer waits inside Xlib for the
+// connection, before its loop exists: a close signal then ended it by the default action.
+TEST(HeldViewer, ASignalWhileTheConnectionWaitsOnAStoppedServerEndsAtTheDeadline) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    ::mkdir((dir / "run").c_str(), 0700);
+    xh::Xvfb server;
+    const Stopped stopped(server.pid());
+    ASSERT_TRUE(stopped.stopped);
+    ViewerRun viewer(server, dir / "output", viewer_argv(""), {{"XDG_RUNTIME_DIR", dir / "run"}});
+    ASSERT_TRUE(
+        xh::wait_until([&] { return waits_without_end(viewer.process().pid()); }, xh::kEventually))
+        << "the viewer did not wait for its server: " << viewer.output();
+    expect_end_at_deadline(viewer, dir / "run");
 }
 
 }  // namespace
