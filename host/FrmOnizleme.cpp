@@ -66,7 +66,9 @@ FrmÖnizleme::FrmÖnizleme() {
 
 void FrmÖnizleme::Load() {
     // The panel is its words; without them it is not put up at all.
-    tk::require_text();
+    for (const tk::Label& label : Label1) {
+        tk::require_text("the preview panel", label);
+    }
     // Hooked first, so the move and the re-parenting already pass through the new procedure.
     hook_preview_picture(Picture1.hWnd());
     GetClientRect(as_hwnd(preview_parent), &preview_client_rect);

@@ -172,12 +172,9 @@ void set_properties(const Box& box, const std::string& title) {
 int MsgBox(const std::string& text, int style, const std::string& title) {
     x11::State& s = state();
     Display* dpy = x11::require_display();
-    require_text();
     Box box;
-    box.font = x11::open_font("Liberation Sans", 10, false, false);
-    if (box.font == nullptr) {
-        return IDOK;
-    }
+    // Unseen, the box's text still reaches the user, on stderr.
+    box.font = x11::text_font(text, "Liberation Sans", 10, false, false);
     box.icon = (style & MB_ICONERROR) != 0;
     box.lines = x11::wrap_text(dpy, box.font, text, kMaxTextWidth);
     int widest = 0;

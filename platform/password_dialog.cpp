@@ -369,16 +369,12 @@ bool run_dialog(HWND owner, const std::string& title, std::span<const Field> fie
         return false;
     }
     Display* dpy = x11::require_display();
-    // A dialog without its words would end as if cancelled.
-    tk::require_text();
     Dialog d;
     d.dpy = dpy;
     d.fields = fields;
     d.accept = &accept;
-    d.font = x11::open_font("Liberation Sans", 10, false, false);
-    if (d.font == nullptr) {
-        return false;
-    }
+    // A dialog without its words would end as if cancelled.
+    d.font = x11::text_font("the dialog \"" + title + "\"", "Liberation Sans", 10, false, false);
     layout(d);
     const int scr = x11::screen();
     Visual* visual = DefaultVisual(dpy, scr);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/picture.h"
@@ -226,9 +227,10 @@ int MsgBox(const std::string& text, int style, const std::string& title);
 [[noreturn]] void End(int status = 0);
 
 // For the windows that are nothing without their words (a message box, a password dialog, the
-// preview panel): when no text can be drawn, as Xft cannot be loaded, ends the program with
-// status 1. Stderr has then said why, in one line.
-void require_text();
+// preview panel): when no text can be drawn in the label's font, as Xft cannot be loaded or no
+// font opens, ends the program with status 1 after one line on stderr with the reason and what
+// could not be shown.
+void require_text(std::string_view what, const Label& label);
 
 // Opens the display (DISPLAY, or the given name), fills Command() from argv, runs main_proc, then
 // the message loop while a form is loaded. Returns the exit status.

@@ -35,6 +35,11 @@ int release_error_handler();
 
 // Fonts resolved through fontconfig; "Times New Roman" becomes Liberation Serif.
 XftFont* open_font(const std::string& family, double points, bool bold, bool italic);
+// The font of a window that is nothing without its words. When it cannot be had (no Xft, or no
+// font opens), one line on stderr gives the reason and what (the window's own text, or its
+// name), and the program ends with status 1.
+XftFont* text_font(std::string_view what, const std::string& family, double points, bool bold,
+                   bool italic);
 
 // An Xft colour of 8-bit channels on the given visual and colormap; free it with XftColorFree.
 XftColor xft_color(Display* dpy, Visual* visual, Colormap colormap, std::uint8_t red,

@@ -21,8 +21,9 @@ struct XftFunctions {
     decltype(&::XftCharExists) CharExists = nullptr;
 };
 
-// Opens libXft once. False when it cannot be had (said in one line on stderr): then no font
-// opens, and every caller without a font draws no text.
+// Opens libXft once. False when it cannot be had: then no font opens, and every caller without a
+// font draws no text. The first false says why in one line on stderr; the windows that are
+// nothing without their words ask text_font instead, which says it with what they would show.
 bool xft_loaded();
 
 // The functions, for callers that hold a font: xft_loaded() has given true for it.

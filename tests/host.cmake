@@ -19,3 +19,5 @@ orvanta_test(host_no_xft_test ${HOST_TEST_DIR}/no_xft_test.cpp)
 target_compile_definitions(host_no_xft_test PRIVATE
     XFT_STUB_DIR="$<TARGET_FILE_DIR:host_xft_stub>")
 add_dependencies(host_no_xft_test host_xft_stub)
+# A fontconfig without fonts is written by the test; fontconfig itself checks that it finds none.
+orvanta_test(host_no_font_test ${HOST_TEST_DIR}/no_font_test.cpp LIBS PkgConfig::XFT)

@@ -20,8 +20,15 @@ orvanta_test(platform_noglx_test ${PLATFORM_TEST_DIR}/noglx_test.cpp
     LIBS orvanta_platform TIMEOUT 60)
 orvanta_test(platform_timer_test ${PLATFORM_TEST_DIR}/timer_test.cpp
     LIBS orvanta_platform TIMEOUT 60)
+# One box in a program of its own, for the runs that end in it.
+add_executable(platform_box_program ${PLATFORM_TEST_DIR}/box_program.cpp)
+orvanta_test_defaults(platform_box_program)
+target_link_libraries(platform_box_program PRIVATE orvanta_platform)
 orvanta_test(platform_msgbox_test ${PLATFORM_TEST_DIR}/msgbox_test.cpp
-    LIBS orvanta_platform TIMEOUT 60)
+    LIBS orvanta_platform PkgConfig::XFT TIMEOUT 60)
+target_compile_definitions(platform_msgbox_test PRIVATE
+    BOX_PROGRAM="$<TARGET_FILE:platform_box_program>")
+add_dependencies(platform_msgbox_test platform_box_program)
 orvanta_test(platform_window_test ${PLATFORM_TEST_DIR}/window_test.cpp
     LIBS orvanta_platform TIMEOUT 60)
 orvanta_test(platform_monitors_test ${PLATFORM_TEST_DIR}/monitors_test.cpp

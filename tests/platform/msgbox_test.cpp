@@ -1,8 +1,14 @@
-// The message box: found by its title, text and icon drawn, closed by a key, timers ticking.
+// The message box: found by its title, text and icon drawn, closed by a key, timers ticking; its
+// text on stderr where no font opens.
 #include "tests/platform/platform_test.h"
+#include "tests/harness/no_fonts.h"
+#include "tests/services/support.h"
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 namespace {
@@ -147,5 +153,34 @@ INSTANTIATE_TEST_SUITE_P(Signals, MsgBoxSignals, testing::Values(SIGTERM, SIGHUP
                                                 : info.param == SIGHUP ? "HangUp"
                                                                        : "Interrupt");
                          });
+
+// Before, a box without a font returned at once, unseen and unsaid, and its program went on.
+TEST(MsgBoxWithoutFonts, ItsTextIsOneLineOnStderrAndTheProgramEndsWithStatusOne) {
+    Display* dpy = server().display();
+    const xh::TempDir dir("msgbox-fonts");
+    const std::string config = xh::write_empty_fontconfig(dir.path());
+    ASSERT_EQ(xh::fonts_listed(config), 0) << "the fontconfig of the test finds fonts";
+    const std::string title = "Platform Msgbox Without Fonts";
+    const std::string output_path = dir / "output";
+    const int fd = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    xh::Process program({BOX_PROGRAM, "Birinci satır.\nİkinci satır.\r\nÜçüncü.", title},
+                        {{"DISPLAY", server().name()}, {"FONTCONFIG_FILE", config}}, {}, fd);
+    ::close(fd);
+    bool shown = false;
+    xh::wait_until(
+        [&] {
+            shown = shown || xh::find_window(dpy, title) != 0;
+            return !program.running();
+        },
+        xh::kEventually);
+    const std::optional<int> status = program.wait_exit(std::chrono::milliseconds(0));
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(*status, 1);
+    EXPECT_FALSE(shown) << "a box window was made";
+    EXPECT_EQ(
+        services_test::read_file(output_path),
+        "orvanta: no text can be drawn (no font can be opened): Birinci satır. İkinci satır.  "
+        "Üçüncü.\n");
+}
 
 }  // namespace
