@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/harness/fifo.h"
+
 namespace {
 
 using namespace host_test;
@@ -334,6 +336,25 @@ TEST(PasswordChange, ASuccessfulChangeRemovesATemporaryLeftByAnEarlierOne) {
     EXPECT_TRUE(stored_hash_of(o.file, "Gizli-Parola7"));
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_EQ(read_all(o.dir.file("notes.txt")), "mine");
+}
+
+// A writer waiting at a FIFO at the password path stays waiting: the program finds out what
+// stands there before it opens anything, and opens only a regular file.
+TEST(PasswordChange, AWriterWaitingAtAFifoThereIsNotLetThrough) {
+    xh::Xvfb server;
+    TempDir dir;
+    const std::string file = dir.file("password");
+    std::ofstream(file, std::ios::binary) << "bozuk";
+    const Message damaged = answer_to(server, dir, file, {"yeni-parola", "yeni-parola"});
+    ASSERT_GT(damaged.ink, 0);
+    std::filesystem::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    xh::WaitingWriter writer(file);
+    ASSERT_TRUE(xh::wait_until([&] { return writer.waiting(); }, xh::kEventually));
+
+    EXPECT_EQ(answer_to(server, dir, file, {"yeni-parola", "yeni-parola"}), damaged);
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
+    EXPECT_TRUE(writer.waiting()) << "the writer was let through";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/password_store.h"
+#include "tests/harness/fifo.h"
 #include "tests/services/support.h"
 
 namespace {
@@ -283,6 +284,37 @@ TEST(PasswordStore, TwoCopiesChangingThePasswordAtOnceBothSucceed) {
     EXPECT_EQ(second.end(kAllChanges), std::optional<int>(0)) << second.output();
     EXPECT_TRUE(pw::check_password(file, "birinci") || pw::check_password(file, "ikinci"));
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"password"});
+}
+
+// A FIFO at the password path, or a link to one, is found out before anything opens it: a writer
+// waiting at it stays waiting.
+TEST(PasswordStore, AFifoThereIsNeverOpened) {
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), (dir / "link").c_str()), 0);
+    xh::WaitingWriter writer(fifo);
+    ASSERT_TRUE(xh::wait_until([&] { return writer.waiting(); }, xh::kEventually));
+    for (const std::string& path : {fifo, dir / "link"}) {
+        EXPECT_EQ(pw::stored(path), pw::Stored::unreadable) << path;
+        EXPECT_TRUE(pw::has_password(path)) << path;
+        EXPECT_FALSE(pw::check_password(path, "")) << path;
+        EXPECT_TRUE(writer.waiting()) << "let through by a look at " << path;
+    }
+}
+
+// Nor does the cleaner open a FIFO that has a temporary's name.
+TEST(PasswordStore, TheCleanerNeverOpensAFifo) {
+    TempDir dir;
+    const std::string fifo = dir / ".password-Fifo00";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(age(fifo, kTwoMinutes));
+    xh::WaitingWriter writer(fifo);
+    ASSERT_TRUE(xh::wait_until([&] { return writer.waiting(); }, xh::kEventually));
+    ASSERT_FALSE(pw::set_password(dir / "password", "yeni"));
+    EXPECT_TRUE(pw::check_password(dir / "password", "yeni"));
+    EXPECT_TRUE(writer.waiting()) << "the writer was let through";
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{".password-Fifo00", "password"}));
 }
 
 TEST(PasswordStore, FailuresAreReported) {
