@@ -141,12 +141,15 @@ bool temporary_name(std::string_view name) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
+// A file system without locks (an NFS home without its lock daemon says ENOLCK, others
+// EOPNOTSUPP or EINVAL) gets the password unlocked, as before the lock came: the cleaner there
+// can lock no temporary, so it takes none from under a write.
 bool lock(int fd) {
     int rc = 0;
     do {
         rc = ::flock(fd, LOCK_EX);
     } while (rc != 0 && errno == EINTR);
-    return rc == 0;
+    return rc == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
 }
 
 // A temporary this old has no write under way: a write keeps its temporary only while it writes

@@ -4,12 +4,14 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/faults/faults.h"
 #include "tests/harness/fifo.h"
 
 namespace {
@@ -37,6 +39,17 @@ bool stored_hash_of(const std::string& path, const std::string& password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+// The temporaries of writes beside the password file.
+std::vector<std::string> temporaries_in(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().starts_with(".password-")) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
 // The built program's command line with these arguments.
 std::vector<std::string> with_binary(std::vector<std::string> args) {
     args.insert(args.begin(), ORVANTA_BINARY);
@@ -53,9 +66,12 @@ struct Change {
             xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, xh::kEventually);
         }
     }
+    // Started with "/a <owner>" and env.
+    Change(const xh::Xvfb& server, Window owner, std::map<std::string, std::string> env)
+        : Change(server, {"/a", std::to_string(static_cast<long>(owner))}, std::move(env)) {}
     // Started with "/a <owner>".
     Change(const xh::Xvfb& server, const TempDir& dir, Window owner)
-        : Change(server, {"/a", std::to_string(static_cast<long>(owner))}, private_env(dir)) {}
+        : Change(server, owner, private_env(dir)) {}
     // Types each text into its field, Tab between them, then Enter.
     void fill(const std::vector<std::string>& texts) {
         for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -336,6 +352,22 @@ TEST(PasswordChange, ASuccessfulChangeRemovesATemporaryLeftByAnEarlierOne) {
     EXPECT_TRUE(stored_hash_of(o.file, "Gizli-Parola7"));
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_EQ(read_all(o.dir.file("notes.txt")), "mine");
+}
+
+// An NFS home without its lock daemon: the write cannot lock its temporary, and the password is
+// stored all the same.
+TEST(PasswordChange, AFileSystemWithoutLocksTakesThePassword) {
+    Owner o;
+    const auto env = faults::preloaded(private_env(o.dir),
+                                       {{"ORVANTA_FAULT_FLOCK_ERRNO", std::to_string(ENOLCK)}});
+    Change change(o.server, o.window, env);
+    ASSERT_NE(change.dialog, 0u);
+    change.fill({"Gizli-Parola7", "Gizli-Parola7"});
+    const std::optional<int> status = change.end();
+    ASSERT_TRUE(status.has_value()) << "the dialog stayed: the change was refused";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(stored_hash_of(o.file, "Gizli-Parola7"));
+    EXPECT_EQ(temporaries_in(o.dir), std::vector<std::string>{});
 }
 
 // A writer waiting at a FIFO at the password path stays waiting: the program finds out what

@@ -1,6 +1,7 @@
 #include "tests/harness/xharness.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/password_store.h"
+#include "tests/faults/faults.h"
 #include "tests/harness/fifo.h"
 #include "tests/services/support.h"
 
@@ -181,12 +183,12 @@ ino_t inode_of(const std::string& path) {
 // own; its output goes to a folder of its own, apart from the one the test looks at.
 class Helper {
   public:
-    explicit Helper(const std::vector<std::string>& args) {
+    explicit Helper(const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env = {}) {
         std::vector<std::string> argv{PASSWORD_HELPER};
         argv.insert(argv.end(), args.begin(), args.end());
         const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        process_.emplace(argv, std::map<std::string, std::string>{}, std::vector<std::string>{},
-                         fd);
+        process_.emplace(argv, env, std::vector<std::string>{}, fd);
         ::close(fd);
     }
     // Once it is in place: holding its lock, watching its file, or about to write.
@@ -285,6 +287,51 @@ TEST(PasswordStore, TwoCopiesChangingThePasswordAtOnceBothSucceed) {
     EXPECT_TRUE(pw::check_password(file, "birinci") || pw::check_password(file, "ikinci"));
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"password"});
 }
+
+// What flock() says when the write locks its temporary. A file system without locks (an NFS home
+// without its lock daemon, or one that has none) takes the password unlocked; there the cleaner
+// can lock no leftover, so it removes none. Any other failure fails the write.
+struct LockCase {
+    const char* name;
+    int error;
+    bool stored;
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PasswordStoreLock : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(PasswordStoreLock, OnlyAFileSystemWithoutLocksTakesThePasswordUnlocked) {
+    const LockCase& c = GetParam();
+    TempDir dir;
+    const std::string file = dir / "password";
+    write_file(dir / ".password-Ab12Cd", "$argon2id$ half a has");
+    ASSERT_TRUE(age(dir / ".password-Ab12Cd", kTwoMinutes));
+    Helper writer({"write", file, "yeni", "1"},
+                  faults::preloaded({}, {{"ORVANTA_FAULT_FLOCK_ERRNO", std::to_string(c.error)}}));
+    ASSERT_TRUE(writer.ready()) << writer.output();
+    const std::optional<int> status = writer.end();
+    if (c.stored) {
+        EXPECT_EQ(status, std::optional<int>(0)) << writer.output();
+        EXPECT_TRUE(pw::check_password(file, "yeni"));
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{".password-Ab12Cd", "password"}));
+    } else {
+        EXPECT_EQ(status, std::optional<int>(1)) << writer.output();
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{".password-Ab12Cd"});
+    }
+}
+
+const LockCase kLockCases[] = {
+    {"NoLockDaemon", ENOLCK, true},
+    {"NotSupported", EOPNOTSUPP, true},
+    {"NotForThisFile", EINVAL, true},
+    {"OutOfMemory", ENOMEM, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PasswordStoreLock, ::testing::ValuesIn(kLockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A FIFO at the password path, or a link to one, is found out before anything opens it: a writer
 // waiting at it stays waiting.
