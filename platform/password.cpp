@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/close_signal.h"
 #include "platform/password_dialog.h"
 #include "platform/password_store.h"
 #include "platform/win32.h"
@@ -57,7 +58,14 @@ DWORD PwdChangePasswordA(const char* provider, HWND owner, DWORD /*reserved1*/,
             repeated.clear();
             return {false, "Yeni parolalar aynı değil.", first_new};
         }
-        if (tk::password::set_password(path, new_password.view())) {
+        // A confirmed change is written to the end, rename and folder sync, before a close
+        // signal's deadline may end the program.
+        std::error_code err;
+        {
+            const tk::close_signal::Hold hold;
+            err = tk::password::set_password(path, new_password.view());
+        }
+        if (err) {
             return {false, "Parola kaydedilemedi.", first_new};
         }
         changed = true;

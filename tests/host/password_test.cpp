@@ -1,6 +1,7 @@
 // "/A <window>": the password change handed to the password provider, typed as a person would.
 #include "tests/host/host_test.h"
 
+#include <signal.h>
 #include <sodium.h>
 #include <sys/stat.h>
 
@@ -352,6 +353,26 @@ TEST(PasswordChange, ASuccessfulChangeRemovesATemporaryLeftByAnEarlierOne) {
     EXPECT_TRUE(stored_hash_of(o.file, "Gizli-Parola7"));
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_EQ(read_all(o.dir.file("notes.txt")), "mine");
+}
+
+// A close signal while a confirmed change is being written (a disk slow at logout): the change is
+// written to the end, rename and all, and the program then ends as the signal asked.
+TEST(PasswordChange, AConfirmedChangeIsWrittenToTheEndBeforeACloseSignalEndsIt) {
+    Owner o;
+    // The 2 s deadline after the signal falls inside the first of the write's slow syncs.
+    const auto env =
+        faults::preloaded(private_env(o.dir), {{"ORVANTA_FAULT_FSYNC_DELAY_MS", "5000"}});
+    Change change(o.server, o.window, env);
+    ASSERT_NE(change.dialog, 0u);
+    change.fill({"Gizli-Parola7", "Gizli-Parola7"});
+    // The hash is made and being written once its temporary stands beside the file.
+    ASSERT_TRUE(xh::wait_until([&] { return !temporaries_in(o.dir).empty(); }, xh::kEventually));
+    ASSERT_EQ(::kill(change.program.pid(), SIGTERM), 0);
+    const std::optional<int> status = change.end();
+    ASSERT_TRUE(status.has_value()) << "still running long after the signal";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(stored_hash_of(o.file, "Gizli-Parola7")) << "the change was cut off";
+    EXPECT_EQ(temporaries_in(o.dir), std::vector<std::string>{});
 }
 
 // An NFS home without its lock daemon: the write cannot lock its temporary, and the password is
