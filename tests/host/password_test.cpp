@@ -1,6 +1,7 @@
 // "/A <window>": the password change handed to the password provider, typed as a person would.
 #include "tests/host/host_test.h"
 
+#include <X11/Xatom.h>
 #include <signal.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -40,6 +41,18 @@ bool stored_hash_of(const std::string& path, const std::string& password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+// Stores the hash of password at path, as a change would.
+bool store_hash_of(const std::string& path, const std::string& password) {
+    char hash[crypto_pwhash_STRBYTES];
+    if (sodium_init() < 0 || crypto_pwhash_str(hash, password.data(), password.size(),
+                                               crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                               crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+        return false;
+    }
+    std::ofstream(path) << hash << "\n";
+    return true;
+}
+
 // The temporaries of writes beside the password file.
 std::vector<std::string> temporaries_in(const TempDir& dir) {
     std::vector<std::string> names;
@@ -49,6 +62,35 @@ std::vector<std::string> temporaries_in(const TempDir& dir) {
         }
     }
     return names;
+}
+
+// The process a window says it belongs to (_NET_WM_PID), 0 when it says none.
+pid_t pid_of(Display* dpy, Window w) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 1) {
+        pid = static_cast<pid_t>(*reinterpret_cast<long*>(data));
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return pid;
+}
+
+// The dialog of the copy with that process id: two copies' dialogs have the same title.
+Window dialog_of(Display* dpy, pid_t pid) {
+    XSync(dpy, False);
+    for (Window w : xh::top_level_windows(dpy)) {
+        if (xh::window_title(dpy, w) == kDialogTitle && pid_of(dpy, w) == pid) {
+            return w;
+        }
+    }
+    return 0;
 }
 
 // The built program's command line with these arguments.
@@ -62,7 +104,12 @@ struct Change {
     Change(const xh::Xvfb& server, std::vector<std::string> args,
            std::map<std::string, std::string> env)
         : dpy(server.display()), program(server, with_binary(std::move(args)), std::move(env)) {
-        dialog = xh::wait_for_window(dpy, kDialogTitle, xh::kEventually);
+        xh::wait_until(
+            [&] {
+                dialog = dialog_of(dpy, program.pid());
+                return dialog != 0;
+            },
+            xh::kEventually);
         if (dialog != 0) {
             xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, xh::kEventually);
         }
@@ -84,6 +131,11 @@ struct Change {
         xh::key_tap(dpy, "Return");
     }
     std::optional<int> end() { return program.wait_exit(xh::kEventually); }
+    // The keyboard back to this dialog, as a click on it with a window manager gives it.
+    bool take_focus() {
+        XSetInputFocus(dpy, dialog, RevertToParent, CurrentTime);
+        return xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, xh::kEventually);
+    }
 
     Display* dpy;
     xh::Process program;
@@ -408,6 +460,79 @@ TEST(PasswordChange, AWriterWaitingAtAFifoThereIsNotLetThrough) {
     EXPECT_EQ(answer_to(server, dir, file, {"yeni-parola", "yeni-parola"}), damaged);
     EXPECT_TRUE(std::filesystem::is_fifo(file));
     EXPECT_TRUE(writer.waiting()) << "the writer was let through";
+}
+
+// How many masked fields a dialog shows: the white boxes down a line through the middle of the
+// fields, which end at the right margin, above the buttons.
+int fields_in(Display* dpy, Window dialog) {
+    constexpr int kMargin = 14, kFieldWidth = 220, kButtonHeight = 28;
+    const xh::Shot shot = xh::screenshot(dpy, dialog);
+    const int x = shot.width - kMargin - kFieldWidth / 2;
+    if (x < 0) {
+        return 0;
+    }
+    int fields = 0;
+    int run = 0;
+    for (int y = 0; y < shot.height - kMargin - kButtonHeight; ++y) {
+        run = shot.at(x, y) == 0xFFFFFF ? run + 1 : 0;
+        fields += run == 8 ? 1 : 0;
+    }
+    return fields;
+}
+
+// Two dialogs open at once, the first opened with no password set: a password the second sets
+// meanwhile is asked for before the first replaces it.
+TEST(PasswordChange, APasswordSetByAnotherDialogMeanwhileIsAskedForFirst) {
+    Owner o;
+    Change first(o.server, o.dir, o.window);
+    ASSERT_NE(first.dialog, 0u);
+    ASSERT_EQ(fields_in(first.dpy, first.dialog), 2);
+    {
+        Change second(o.server, o.dir, o.window);
+        ASSERT_NE(second.dialog, 0u);
+        ASSERT_NE(second.dialog, first.dialog);
+        second.fill({"ikinci-parola", "ikinci-parola"});
+        ASSERT_EQ(second.end(), std::optional<int>(0));
+    }
+    ASSERT_TRUE(stored_hash_of(o.file, "ikinci-parola"));
+
+    ASSERT_TRUE(first.take_focus());
+    first.fill({"birinci-parola", "birinci-parola"});
+    EXPECT_TRUE(xh::wait_until(
+        [&] { return !first.program.running() || fields_in(first.dpy, first.dialog) == 3; },
+        xh::kEventually));
+    ASSERT_TRUE(first.program.running()) << "the password was replaced without being asked for";
+    EXPECT_EQ(fields_in(first.dpy, first.dialog), 3);
+    EXPECT_TRUE(stored_hash_of(o.file, "ikinci-parola"));
+
+    // The old password's field comes first and holds the focus; the new ones are kept.
+    xh::type_text(first.dpy, "ikinci-parola");
+    xh::key_tap(first.dpy, "Return");
+    EXPECT_EQ(first.end(), std::optional<int>(0));
+    EXPECT_TRUE(stored_hash_of(o.file, "birinci-parola"));
+}
+
+// The first dialog opened with a password set: once the second has removed it, the old password
+// is no longer asked for.
+TEST(PasswordChange, APasswordRemovedByAnotherDialogMeanwhileIsNoLongerChecked) {
+    Owner o;
+    ASSERT_TRUE(store_hash_of(o.file, "eski-parola"));
+    Change first(o.server, o.dir, o.window);
+    ASSERT_NE(first.dialog, 0u);
+    ASSERT_EQ(fields_in(first.dpy, first.dialog), 3);
+    {
+        // The old password and two empty new ones: no password.
+        Change second(o.server, o.dir, o.window);
+        ASSERT_NE(second.dialog, 0u);
+        second.fill({"eski-parola", "", ""});
+        ASSERT_EQ(second.end(), std::optional<int>(0));
+    }
+    ASSERT_FALSE(std::filesystem::exists(o.file));
+
+    ASSERT_TRUE(first.take_focus());
+    first.fill({"herhangi", "birinci-parola", "birinci-parola"});
+    EXPECT_EQ(first.end(), std::optional<int>(0)) << "the change was refused";
+    EXPECT_TRUE(stored_hash_of(o.file, "birinci-parola"));
 }
 
 }  // namespace
