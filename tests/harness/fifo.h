@@ -11,7 +11,7 @@
 namespace xh {
 
 // A thread of the test waiting in open() to write into the FIFO at path, as a writer does until a
-// reader comes. Let through and joined when this goes.
+// reader comes. Let through and joined when this goes, whatever became of the name.
 class WaitingWriter {
   public:
     explicit WaitingWriter(std::string path);
@@ -24,6 +24,7 @@ class WaitingWriter {
 
   private:
     std::string path_;
+    int fifo_ = -1;  // O_PATH: the FIFO itself, should its name go or be taken meanwhile
     std::atomic<pid_t> tid_{0};
     std::atomic<bool> opened_{false};
     std::thread thread_;

@@ -480,13 +480,19 @@ int fields_in(Display* dpy, Window dialog) {
     return fields;
 }
 
+// Once the dialog is drawn (it may hold the focus a moment before), it shows that many fields.
+bool shows_fields(const Change& change, int count) {
+    return xh::wait_until([&] { return fields_in(change.dpy, change.dialog) == count; },
+                          xh::kEventually);
+}
+
 // Two dialogs open at once, the first opened with no password set: a password the second sets
 // meanwhile is asked for before the first replaces it.
 TEST(PasswordChange, APasswordSetByAnotherDialogMeanwhileIsAskedForFirst) {
     Owner o;
     Change first(o.server, o.dir, o.window);
     ASSERT_NE(first.dialog, 0u);
-    ASSERT_EQ(fields_in(first.dpy, first.dialog), 2);
+    ASSERT_TRUE(shows_fields(first, 2));
     {
         Change second(o.server, o.dir, o.window);
         ASSERT_NE(second.dialog, 0u);
@@ -519,7 +525,7 @@ TEST(PasswordChange, APasswordRemovedByAnotherDialogMeanwhileIsNoLongerChecked) 
     ASSERT_TRUE(store_hash_of(o.file, "eski-parola"));
     Change first(o.server, o.dir, o.window);
     ASSERT_NE(first.dialog, 0u);
-    ASSERT_EQ(fields_in(first.dpy, first.dialog), 3);
+    ASSERT_TRUE(shows_fields(first, 3));
     {
         // The old password and two empty new ones: no password.
         Change second(o.server, o.dir, o.window);
