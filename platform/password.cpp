@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/close_signal.h"
 #include "platform/password_dialog.h"
 #include "platform/password_store.h"
 #include "platform/win32.h"
@@ -29,13 +30,14 @@ DWORD PwdChangePasswordA(const char* provider, HWND owner, DWORD /*reserved1*/,
     if (path.empty()) {
         return FALSE;
     }
-    const bool has_old = tk::password::has_password(path);
     Secret old_password, new_password, repeated;
+    const Field old_field{"Eski parola:", &old_password};
+    bool asks_old = tk::password::has_password(path);
     std::vector<Field> fields;
-    if (has_old) {
-        fields.push_back({"Eski parola:", &old_password});
+    if (asks_old) {
+        fields.push_back(old_field);
     }
-    const int first_new = static_cast<int>(fields.size());
+    int first_new = static_cast<int>(fields.size());
     fields.push_back({"Yeni parola:", &new_password});
     fields.push_back({"Yeni parola (tekrar):", &repeated});
 
@@ -43,10 +45,22 @@ DWORD PwdChangePasswordA(const char* provider, HWND owner, DWORD /*reserved1*/,
     // A password file that cannot be read, a wrong old password or two different new ones change
     // nothing and leave the dialog open.
     const auto accept = [&]() -> Verdict {
+        const tk::password::Stored now = tk::password::stored(path);
         // No password could ever be right for a file that holds no hash: say so, not "wrong".
-        if (tk::password::stored(path) == tk::password::Stored::unreadable) {
+        if (now == tk::password::Stored::unreadable) {
             old_password.clear();
             return {false, "Parola dosyası okunamıyor ya da bozuk: " + path, 0};
+        }
+        // Another copy's dialog may have set or removed the password since this one opened: what
+        // is stored now decides whether the old one is needed.
+        const bool has_old = now == tk::password::Stored::hash;
+        if (has_old && !asks_old) {
+            asks_old = true;
+            first_new = 1;
+            std::vector<Field> with_old{old_field};
+            with_old.insert(with_old.end(), fields.begin(), fields.end());
+            return {false, "Bu arada bir parola belirlendi; önce eski parolayı girin.", 0,
+                    with_old};
         }
         if (has_old && !tk::password::check_password(path, old_password.view())) {
             old_password.clear();
@@ -57,7 +71,14 @@ DWORD PwdChangePasswordA(const char* provider, HWND owner, DWORD /*reserved1*/,
             repeated.clear();
             return {false, "Yeni parolalar aynı değil.", first_new};
         }
-        if (tk::password::set_password(path, new_password.view())) {
+        // A confirmed change is written to the end, rename and folder sync, before a close
+        // signal's deadline may end the program.
+        std::error_code err;
+        {
+            const tk::close_signal::Hold hold;
+            err = tk::password::set_password(path, new_password.view());
+        }
+        if (err) {
             return {false, "Parola kaydedilemedi.", first_new};
         }
         changed = true;

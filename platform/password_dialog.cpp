@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/x11_internal.h"
@@ -37,7 +38,7 @@ struct Dialog {
     XftDraw* draw = nullptr;
     XftFont* font = nullptr;
     Colours colours{};
-    std::span<const Field> fields;
+    std::vector<Field> fields;
     const std::function<Verdict()>* accept = nullptr;
     std::vector<std::string> message;  // in lines that fit the dialog
     int message_rows = 1;              // lines the dialog has room for
@@ -141,6 +142,27 @@ void set_size_hints(Dialog& d) {
     XFree(size);
 }
 
+// Also for a dialog that is shown: its size comes from its fields alone, with room for one
+// line of message.
+void layout(Dialog& d) {
+    d.label_width = 0;
+    d.message_rows = 1;
+    for (const Field& f : d.fields) {
+        d.label_width = std::max(d.label_width, text_width(d, f.label));
+    }
+    d.row_height = d.font->height + 10;
+    const int rows = static_cast<int>(d.fields.size());
+    d.width = kMargin + d.label_width + kGap + kFieldWidth + kMargin;
+    d.height =
+        kMargin + rows * (d.row_height + 8) + d.font->height + kGap + kButtonHeight + kMargin;
+    d.mark = x11::xft().CharExists(d.dpy, d.font, 0x2022) ? "\u2022" : "*";
+}
+
+void resize(Dialog& d) {
+    set_size_hints(d);
+    XResizeWindow(d.dpy, d.window, static_cast<unsigned>(d.width), static_cast<unsigned>(d.height));
+}
+
 // A message longer than the dialog is wide (one naming a file) goes on more lines; the dialog
 // grows to hold them.
 void show_message(Dialog& d, const std::string& text) {
@@ -152,18 +174,21 @@ void show_message(Dialog& d, const std::string& text) {
     if (rows > d.message_rows) {
         d.height += (rows - d.message_rows) * d.font->height;
         d.message_rows = rows;
-        set_size_hints(d);
-        XResizeWindow(d.dpy, d.window, static_cast<unsigned>(d.width),
-                      static_cast<unsigned>(d.height));
+        resize(d);
     }
 }
 
 void confirm(Dialog& d) {
-    const Verdict verdict = (*d.accept)();
+    Verdict verdict = (*d.accept)();
     if (verdict.close) {
         d.accepted = true;
         d.done = true;
         return;
+    }
+    if (!verdict.fields.empty()) {
+        d.fields = std::move(verdict.fields);
+        layout(d);
+        resize(d);
     }
     show_message(d, verdict.message);
     d.focus = std::clamp(verdict.focus, 0, static_cast<int>(d.fields.size()) - 1);
@@ -308,18 +333,6 @@ void set_properties(Dialog& d, const std::string& title, HWND owner) {
     }
 }
 
-void layout(Dialog& d) {
-    for (const Field& f : d.fields) {
-        d.label_width = std::max(d.label_width, text_width(d, f.label));
-    }
-    d.row_height = d.font->height + 10;
-    const int rows = static_cast<int>(d.fields.size());
-    d.width = kMargin + d.label_width + kGap + kFieldWidth + kMargin;
-    d.height =
-        kMargin + rows * (d.row_height + 8) + d.font->height + kGap + kButtonHeight + kMargin;
-    d.mark = x11::xft().CharExists(d.dpy, d.font, 0x2022) ? "\u2022" : "*";
-}
-
 }  // namespace
 
 std::string keysym_text(unsigned long keysym) {
@@ -371,7 +384,7 @@ bool run_dialog(HWND owner, const std::string& title, std::span<const Field> fie
     Display* dpy = x11::require_display();
     Dialog d;
     d.dpy = dpy;
-    d.fields = fields;
+    d.fields.assign(fields.begin(), fields.end());
     d.accept = &accept;
     // A dialog without its words would end as if cancelled.
     d.font = x11::text_font("the dialog \"" + title + "\"", "Liberation Sans", 10, false, false);

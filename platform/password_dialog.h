@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/password_store.h"
 #include "platform/win32.h"
@@ -21,6 +22,8 @@ struct Verdict {
     bool close = false;
     std::string message;  // shown in the dialog when it stays open
     int focus = 0;        // the field that gets the focus then
+    // When not empty, the fields the dialog shows from then on, laid out anew.
+    std::vector<Field> fields = {};
 };
 
 // Shows the dialog (transient for owner when owner is a window) and runs the loop until it

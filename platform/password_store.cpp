@@ -43,14 +43,25 @@ std::string folder_of(const std::string& path) {
 // The stored hash string, without its line end.
 Stored read_hash(const std::string& path, char (&hash)[crypto_pwhash_STRBYTES]) {
     std::memset(hash, 0, sizeof hash);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A FIFO or a device reads as empty, which would pass for "no password" and let a change
+    // replace it; only a regular file can hold the hash. Its kind is looked at before the open:
+    // opening a FIFO lets a writer waiting at it through, a device's open acts, and a terminal
+    // may become ours.
+    struct stat looked {};
+    if (::stat(path.c_str(), &looked) != 0) {
+        return errno == ENOENT ? Stored::none : Stored::unreadable;
+    }
+    if (!S_ISREG(looked.st_mode)) {
+        return Stored::unreadable;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return errno == ENOENT ? Stored::none : Stored::unreadable;
     }
-    // A FIFO or a device reads as empty, which would pass for "no password" and let a change
-    // replace it; only a regular file can hold the hash.
+    // Something else put there since the look is not read.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != looked.st_dev ||
+        st.st_ino != looked.st_ino) {
         ::close(fd);
         return Stored::unreadable;
     }
@@ -130,12 +141,15 @@ bool temporary_name(std::string_view name) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
+// A file system without locks (an NFS home without its lock daemon says ENOLCK, others
+// EOPNOTSUPP or EINVAL) gets the password unlocked, as before the lock came: the cleaner there
+// can lock no temporary, so it takes none from under a write.
 bool lock(int fd) {
     int rc = 0;
     do {
         rc = ::flock(fd, LOCK_EX);
     } while (rc != 0 && errno == EINTR);
-    return rc == 0;
+    return rc == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
 }
 
 // A temporary this old has no write under way: a write keeps its temporary only while it writes
@@ -152,16 +166,23 @@ bool older_than_a_minute(const struct stat& st) {
 // program killed between making it and renaming it). Another copy's write still under way keeps
 // its temporary: it holds the lock from making it until after the rename, and between making it
 // and locking it the file is only a moment old. The name is looked at again once the lock is
-// held, as it may by then name another copy's new file. Links, folders and files of other users
-// are left alone.
+// held, as it may by then name another copy's new file. Links, folders, FIFOs, devices and files
+// of other users are left alone, and only a regular file is opened at all.
 void remove_if_stale(int folder, const char* name) {
-    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat looked {};
+    if (::fstatat(folder, name, &looked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(looked.st_mode) ||
+        looked.st_uid != ::geteuid()) {
+        return;
+    }
+    const int fd =
+        ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return;
     }
     struct stat held {};
     struct stat named {};
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_dev == looked.st_dev &&
+        held.st_ino == looked.st_ino && held.st_uid == ::geteuid() &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino && older_than_a_minute(held)) {

@@ -1,14 +1,20 @@
 // "/A <window>": the password change handed to the password provider, typed as a person would.
 #include "tests/host/host_test.h"
 
+#include <X11/Xatom.h>
+#include <signal.h>
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/faults/faults.h"
+#include "tests/harness/fifo.h"
 
 namespace {
 
@@ -35,6 +41,58 @@ bool stored_hash_of(const std::string& path, const std::string& password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+// Stores the hash of password at path, as a change would.
+bool store_hash_of(const std::string& path, const std::string& password) {
+    char hash[crypto_pwhash_STRBYTES];
+    if (sodium_init() < 0 || crypto_pwhash_str(hash, password.data(), password.size(),
+                                               crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                               crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+        return false;
+    }
+    std::ofstream(path) << hash << "\n";
+    return true;
+}
+
+// The temporaries of writes beside the password file.
+std::vector<std::string> temporaries_in(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().starts_with(".password-")) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+// The process a window says it belongs to (_NET_WM_PID), 0 when it says none.
+pid_t pid_of(Display* dpy, Window w) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 1) {
+        pid = static_cast<pid_t>(*reinterpret_cast<long*>(data));
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return pid;
+}
+
+// The dialog of the copy with that process id: two copies' dialogs have the same title.
+Window dialog_of(Display* dpy, pid_t pid) {
+    XSync(dpy, False);
+    for (Window w : xh::top_level_windows(dpy)) {
+        if (xh::window_title(dpy, w) == kDialogTitle && pid_of(dpy, w) == pid) {
+            return w;
+        }
+    }
+    return 0;
+}
+
 // The built program's command line with these arguments.
 std::vector<std::string> with_binary(std::vector<std::string> args) {
     args.insert(args.begin(), ORVANTA_BINARY);
@@ -46,14 +104,22 @@ struct Change {
     Change(const xh::Xvfb& server, std::vector<std::string> args,
            std::map<std::string, std::string> env)
         : dpy(server.display()), program(server, with_binary(std::move(args)), std::move(env)) {
-        dialog = xh::wait_for_window(dpy, kDialogTitle, xh::kEventually);
+        xh::wait_until(
+            [&] {
+                dialog = dialog_of(dpy, program.pid());
+                return dialog != 0;
+            },
+            xh::kEventually);
         if (dialog != 0) {
             xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, xh::kEventually);
         }
     }
+    // Started with "/a <owner>" and env.
+    Change(const xh::Xvfb& server, Window owner, std::map<std::string, std::string> env)
+        : Change(server, {"/a", std::to_string(static_cast<long>(owner))}, std::move(env)) {}
     // Started with "/a <owner>".
     Change(const xh::Xvfb& server, const TempDir& dir, Window owner)
-        : Change(server, {"/a", std::to_string(static_cast<long>(owner))}, private_env(dir)) {}
+        : Change(server, owner, private_env(dir)) {}
     // Types each text into its field, Tab between them, then Enter.
     void fill(const std::vector<std::string>& texts) {
         for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -65,6 +131,11 @@ struct Change {
         xh::key_tap(dpy, "Return");
     }
     std::optional<int> end() { return program.wait_exit(xh::kEventually); }
+    // The keyboard back to this dialog, as a click on it with a window manager gives it.
+    bool take_focus() {
+        XSetInputFocus(dpy, dialog, RevertToParent, CurrentTime);
+        return xh::wait_until([&] { return xh::input_focus(dpy) == dialog; }, xh::kEventually);
+    }
 
     Display* dpy;
     xh::Process program;
@@ -334,6 +405,140 @@ TEST(PasswordChange, ASuccessfulChangeRemovesATemporaryLeftByAnEarlierOne) {
     EXPECT_TRUE(stored_hash_of(o.file, "Gizli-Parola7"));
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_EQ(read_all(o.dir.file("notes.txt")), "mine");
+}
+
+// A close signal while a confirmed change is being written (a disk slow at logout): the change is
+// written to the end, rename and all, and the program then ends as the signal asked.
+TEST(PasswordChange, AConfirmedChangeIsWrittenToTheEndBeforeACloseSignalEndsIt) {
+    Owner o;
+    // The 2 s deadline after the signal falls inside the first of the write's slow syncs.
+    const auto env =
+        faults::preloaded(private_env(o.dir), {{"ORVANTA_FAULT_FSYNC_DELAY_MS", "5000"}});
+    Change change(o.server, o.window, env);
+    ASSERT_NE(change.dialog, 0u);
+    change.fill({"Gizli-Parola7", "Gizli-Parola7"});
+    // The hash is made and being written once its temporary stands beside the file.
+    ASSERT_TRUE(xh::wait_until([&] { return !temporaries_in(o.dir).empty(); }, xh::kEventually));
+    ASSERT_EQ(::kill(change.program.pid(), SIGTERM), 0);
+    const std::optional<int> status = change.end();
+    ASSERT_TRUE(status.has_value()) << "still running long after the signal";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(stored_hash_of(o.file, "Gizli-Parola7")) << "the change was cut off";
+    EXPECT_EQ(temporaries_in(o.dir), std::vector<std::string>{});
+}
+
+// An NFS home without its lock daemon: the write cannot lock its temporary, and the password is
+// stored all the same.
+TEST(PasswordChange, AFileSystemWithoutLocksTakesThePassword) {
+    Owner o;
+    const auto env = faults::preloaded(private_env(o.dir),
+                                       {{"ORVANTA_FAULT_FLOCK_ERRNO", std::to_string(ENOLCK)}});
+    Change change(o.server, o.window, env);
+    ASSERT_NE(change.dialog, 0u);
+    change.fill({"Gizli-Parola7", "Gizli-Parola7"});
+    const std::optional<int> status = change.end();
+    ASSERT_TRUE(status.has_value()) << "the dialog stayed: the change was refused";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(stored_hash_of(o.file, "Gizli-Parola7"));
+    EXPECT_EQ(temporaries_in(o.dir), std::vector<std::string>{});
+}
+
+// A writer waiting at a FIFO at the password path stays waiting: the program finds out what
+// stands there before it opens anything, and opens only a regular file.
+TEST(PasswordChange, AWriterWaitingAtAFifoThereIsNotLetThrough) {
+    xh::Xvfb server;
+    TempDir dir;
+    const std::string file = dir.file("password");
+    std::ofstream(file, std::ios::binary) << "bozuk";
+    const Message damaged = answer_to(server, dir, file, {"yeni-parola", "yeni-parola"});
+    ASSERT_GT(damaged.ink, 0);
+    std::filesystem::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    xh::WaitingWriter writer(file);
+    ASSERT_TRUE(xh::wait_until([&] { return writer.waiting(); }, xh::kEventually));
+
+    EXPECT_EQ(answer_to(server, dir, file, {"yeni-parola", "yeni-parola"}), damaged);
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
+    EXPECT_TRUE(writer.waiting()) << "the writer was let through";
+}
+
+// How many masked fields a dialog shows: the white boxes down a line through the middle of the
+// fields, which end at the right margin, above the buttons.
+int fields_in(Display* dpy, Window dialog) {
+    constexpr int kMargin = 14, kFieldWidth = 220, kButtonHeight = 28;
+    const xh::Shot shot = xh::screenshot(dpy, dialog);
+    const int x = shot.width - kMargin - kFieldWidth / 2;
+    if (x < 0) {
+        return 0;
+    }
+    int fields = 0;
+    int run = 0;
+    for (int y = 0; y < shot.height - kMargin - kButtonHeight; ++y) {
+        run = shot.at(x, y) == 0xFFFFFF ? run + 1 : 0;
+        fields += run == 8 ? 1 : 0;
+    }
+    return fields;
+}
+
+// Once the dialog is drawn (it may hold the focus a moment before), it shows that many fields.
+bool shows_fields(const Change& change, int count) {
+    return xh::wait_until([&] { return fields_in(change.dpy, change.dialog) == count; },
+                          xh::kEventually);
+}
+
+// Two dialogs open at once, the first opened with no password set: a password the second sets
+// meanwhile is asked for before the first replaces it.
+TEST(PasswordChange, APasswordSetByAnotherDialogMeanwhileIsAskedForFirst) {
+    Owner o;
+    Change first(o.server, o.dir, o.window);
+    ASSERT_NE(first.dialog, 0u);
+    ASSERT_TRUE(shows_fields(first, 2));
+    {
+        Change second(o.server, o.dir, o.window);
+        ASSERT_NE(second.dialog, 0u);
+        ASSERT_NE(second.dialog, first.dialog);
+        second.fill({"ikinci-parola", "ikinci-parola"});
+        ASSERT_EQ(second.end(), std::optional<int>(0));
+    }
+    ASSERT_TRUE(stored_hash_of(o.file, "ikinci-parola"));
+
+    ASSERT_TRUE(first.take_focus());
+    first.fill({"birinci-parola", "birinci-parola"});
+    EXPECT_TRUE(xh::wait_until(
+        [&] { return !first.program.running() || fields_in(first.dpy, first.dialog) == 3; },
+        xh::kEventually));
+    ASSERT_TRUE(first.program.running()) << "the password was replaced without being asked for";
+    EXPECT_EQ(fields_in(first.dpy, first.dialog), 3);
+    EXPECT_TRUE(stored_hash_of(o.file, "ikinci-parola"));
+
+    // The old password's field comes first and holds the focus; the new ones are kept.
+    xh::type_text(first.dpy, "ikinci-parola");
+    xh::key_tap(first.dpy, "Return");
+    EXPECT_EQ(first.end(), std::optional<int>(0));
+    EXPECT_TRUE(stored_hash_of(o.file, "birinci-parola"));
+}
+
+// The first dialog opened with a password set: once the second has removed it, the old password
+// is no longer asked for.
+TEST(PasswordChange, APasswordRemovedByAnotherDialogMeanwhileIsNoLongerChecked) {
+    Owner o;
+    ASSERT_TRUE(store_hash_of(o.file, "eski-parola"));
+    Change first(o.server, o.dir, o.window);
+    ASSERT_NE(first.dialog, 0u);
+    ASSERT_TRUE(shows_fields(first, 3));
+    {
+        // The old password and two empty new ones: no password.
+        Change second(o.server, o.dir, o.window);
+        ASSERT_NE(second.dialog, 0u);
+        second.fill({"eski-parola", "", ""});
+        ASSERT_EQ(second.end(), std::optional<int>(0));
+    }
+    ASSERT_FALSE(std::filesystem::exists(o.file));
+
+    ASSERT_TRUE(first.take_focus());
+    first.fill({"herhangi", "birinci-parola", "birinci-parola"});
+    EXPECT_EQ(first.end(), std::optional<int>(0)) << "the change was refused";
+    EXPECT_TRUE(stored_hash_of(o.file, "birinci-parola"));
 }
 
 }  // namespace

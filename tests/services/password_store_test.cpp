@@ -1,6 +1,7 @@
 #include "tests/harness/xharness.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 #include "platform/password_store.h"
+#include "tests/faults/faults.h"
+#include "tests/harness/fifo.h"
 #include "tests/services/support.h"
 
 namespace {
@@ -180,12 +183,12 @@ ino_t inode_of(const std::string& path) {
 // own; its output goes to a folder of its own, apart from the one the test looks at.
 class Helper {
   public:
-    explicit Helper(const std::vector<std::string>& args) {
+    explicit Helper(const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env = {}) {
         std::vector<std::string> argv{PASSWORD_HELPER};
         argv.insert(argv.end(), args.begin(), args.end());
         const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        process_.emplace(argv, std::map<std::string, std::string>{}, std::vector<std::string>{},
-                         fd);
+        process_.emplace(argv, env, std::vector<std::string>{}, fd);
         ::close(fd);
     }
     // Once it is in place: holding its lock, watching its file, or about to write.
@@ -283,6 +286,82 @@ TEST(PasswordStore, TwoCopiesChangingThePasswordAtOnceBothSucceed) {
     EXPECT_EQ(second.end(kAllChanges), std::optional<int>(0)) << second.output();
     EXPECT_TRUE(pw::check_password(file, "birinci") || pw::check_password(file, "ikinci"));
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"password"});
+}
+
+// What flock() says when the write locks its temporary. A file system without locks (an NFS home
+// without its lock daemon, or one that has none) takes the password unlocked; there the cleaner
+// can lock no leftover, so it removes none. Any other failure fails the write.
+struct LockCase {
+    const char* name;
+    int error;
+    bool stored;
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PasswordStoreLock : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(PasswordStoreLock, OnlyAFileSystemWithoutLocksTakesThePasswordUnlocked) {
+    const LockCase& c = GetParam();
+    TempDir dir;
+    const std::string file = dir / "password";
+    write_file(dir / ".password-Ab12Cd", "$argon2id$ half a has");
+    ASSERT_TRUE(age(dir / ".password-Ab12Cd", kTwoMinutes));
+    Helper writer({"write", file, "yeni", "1"},
+                  faults::preloaded({}, {{"ORVANTA_FAULT_FLOCK_ERRNO", std::to_string(c.error)}}));
+    ASSERT_TRUE(writer.ready()) << writer.output();
+    const std::optional<int> status = writer.end();
+    if (c.stored) {
+        EXPECT_EQ(status, std::optional<int>(0)) << writer.output();
+        EXPECT_TRUE(pw::check_password(file, "yeni"));
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{".password-Ab12Cd", "password"}));
+    } else {
+        EXPECT_EQ(status, std::optional<int>(1)) << writer.output();
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{".password-Ab12Cd"});
+    }
+}
+
+const LockCase kLockCases[] = {
+    {"NoLockDaemon", ENOLCK, true},
+    {"NotSupported", EOPNOTSUPP, true},
+    {"NotForThisFile", EINVAL, true},
+    {"OutOfMemory", ENOMEM, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PasswordStoreLock, ::testing::ValuesIn(kLockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO at the password path, or a link to one, is found out before anything opens it: a writer
+// waiting at it stays waiting.
+TEST(PasswordStore, AFifoThereIsNeverOpened) {
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), (dir / "link").c_str()), 0);
+    xh::WaitingWriter writer(fifo);
+    ASSERT_TRUE(xh::wait_until([&] { return writer.waiting(); }, xh::kEventually));
+    for (const std::string& path : {fifo, dir / "link"}) {
+        EXPECT_EQ(pw::stored(path), pw::Stored::unreadable) << path;
+        EXPECT_TRUE(pw::has_password(path)) << path;
+        EXPECT_FALSE(pw::check_password(path, "")) << path;
+        EXPECT_TRUE(writer.waiting()) << "let through by a look at " << path;
+    }
+}
+
+// Nor does the cleaner open a FIFO that has a temporary's name.
+TEST(PasswordStore, TheCleanerNeverOpensAFifo) {
+    TempDir dir;
+    const std::string fifo = dir / ".password-Fifo00";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(age(fifo, kTwoMinutes));
+    xh::WaitingWriter writer(fifo);
+    ASSERT_TRUE(xh::wait_until([&] { return writer.waiting(); }, xh::kEventually));
+    ASSERT_FALSE(pw::set_password(dir / "password", "yeni"));
+    EXPECT_TRUE(pw::check_password(dir / "password", "yeni"));
+    EXPECT_TRUE(writer.waiting()) << "the writer was let through";
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{".password-Fifo00", "password"}));
 }
 
 TEST(PasswordStore, FailuresAreReported) {
