@@ -40,30 +40,47 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The password file opened for reading; -1 with what that means when it cannot be. A FIFO or a
+// device reads as empty, which would pass for "no password" and let a change replace it; only a
+// regular file can hold the hash. Its kind is looked at before the open: opening a FIFO lets a
+// writer waiting at it through, a device's open acts, and a terminal may become ours.
+int open_hash_file(const std::string& path, Stored& outcome) {
+    outcome = Stored::unreadable;
+    // Another copy may rename a new hash in between the look and the open: look again then.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        struct stat looked {};
+        if (::stat(path.c_str(), &looked) != 0) {
+            outcome = errno == ENOENT ? Stored::none : Stored::unreadable;
+            return -1;
+        }
+        if (!S_ISREG(looked.st_mode)) {
+            return -1;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            outcome = errno == ENOENT ? Stored::none : Stored::unreadable;
+            return -1;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == looked.st_dev &&
+            st.st_ino == looked.st_ino) {
+            return fd;
+        }
+        ::close(fd);
+        if (!S_ISREG(st.st_mode)) {
+            return -1;  // something else put there since the look is not read
+        }
+    }
+    return -1;
+}
+
 // The stored hash string, without its line end.
 Stored read_hash(const std::string& path, char (&hash)[crypto_pwhash_STRBYTES]) {
     std::memset(hash, 0, sizeof hash);
-    // A FIFO or a device reads as empty, which would pass for "no password" and let a change
-    // replace it; only a regular file can hold the hash. Its kind is looked at before the open:
-    // opening a FIFO lets a writer waiting at it through, a device's open acts, and a terminal
-    // may become ours.
-    struct stat looked {};
-    if (::stat(path.c_str(), &looked) != 0) {
-        return errno == ENOENT ? Stored::none : Stored::unreadable;
-    }
-    if (!S_ISREG(looked.st_mode)) {
-        return Stored::unreadable;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    Stored outcome = Stored::unreadable;
+    const int fd = open_hash_file(path, outcome);
     if (fd < 0) {
-        return errno == ENOENT ? Stored::none : Stored::unreadable;
-    }
-    // Something else put there since the look is not read.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != looked.st_dev ||
-        st.st_ino != looked.st_ino) {
-        ::close(fd);
-        return Stored::unreadable;
+        return outcome;
     }
     std::size_t size = 0;
     bool failed = false;

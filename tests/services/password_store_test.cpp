@@ -1,6 +1,7 @@
 #include "tests/harness/xharness.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -362,6 +364,30 @@ TEST(PasswordStore, TheCleanerNeverOpensAFifo) {
     EXPECT_TRUE(pw::check_password(dir / "password", "yeni"));
     EXPECT_TRUE(writer.waiting()) << "the writer was let through";
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{".password-Fifo00", "password"}));
+}
+
+// Another copy renaming a new hash in while this one reads: a file replaced between the look at
+// its kind and the open is looked at again, never taken for a damaged one.
+TEST(PasswordStore, AFileReplacedWhileItIsReadIsStillAHash) {
+    TempDir dir;
+    const std::string path = dir / "password";
+    ASSERT_FALSE(tk::password::set_password(path, "bir"));
+    const std::string hash = read_file(path);
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        for (int i = 0; !done.load(); ++i) {
+            const std::string temp = dir / ("new-" + std::to_string(i % 2));
+            write_file(temp, hash);
+            ::rename(temp.c_str(), path.c_str());
+        }
+    });
+    int unreadable = 0;
+    for (int i = 0; i < 20000; ++i) {
+        unreadable += tk::password::stored(path) == tk::password::Stored::unreadable;
+    }
+    done.store(true);
+    other.join();
+    EXPECT_EQ(unreadable, 0);
 }
 
 TEST(PasswordStore, FailuresAreReported) {
