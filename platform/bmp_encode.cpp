@@ -88,10 +88,13 @@ std::error_code write_fully(int fd, iovec* parts, int count) {
 
 }  // namespace
 
-std::optional<BmpPixels> bmp_pixels_of(const Image& image) {
+std::optional<BmpPixels> bmp_pixels_of(const Image& image, std::error_code* error) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgb.size() !=
             static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3) {
+        if (error != nullptr) {
+            *error = PictureError::undecodable;
+        }
         return std::nullopt;
     }
     BmpPixels pixels{image.width, image.height, {}};
@@ -100,6 +103,9 @@ std::optional<BmpPixels> bmp_pixels_of(const Image& image) {
     try {
         pixels.rows = BigBuffer(pixels.stride() * height);
     } catch (const std::bad_alloc&) {
+        if (error != nullptr) {
+            *error = PictureError::no_memory;
+        }
         return std::nullopt;
     }
     for (std::size_t y = 0; y < height; ++y) {

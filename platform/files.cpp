@@ -460,17 +460,21 @@ std::error_code FileCopy(const std::string& source, const std::string& target) {
 
 std::error_code BinaryReader::open(const std::string& path) {
     close();
+    error_.clear();
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     return fd_ < 0 ? last_error() : std::error_code{};
 }
 
 std::error_code BinaryReader::open(const PrivateFolder& folder, const std::string& name) {
     close();
+    error_.clear();
     return folder.open_to_read(name, fd_);
 }
 
 std::size_t BinaryReader::read(void* buffer, std::size_t size) {
-    if (fd_ < 0) {
+    // After a failed read the position in the file is not known: bytes that came later could be
+    // taken for the ones that went missing.
+    if (fd_ < 0 || error_) {
         return 0;
     }
     auto* at = static_cast<char*>(buffer);
@@ -479,6 +483,9 @@ std::size_t BinaryReader::read(void* buffer, std::size_t size) {
         const ssize_t n = ::read(fd_, at + done, size - done);
         if (n < 0 && errno == EINTR) {
             continue;
+        }
+        if (n < 0) {
+            error_ = last_error();
         }
         if (n <= 0) {
             break;

@@ -65,13 +65,17 @@ class BinaryReader {
 
     std::error_code open(const std::string& path);
     std::error_code open(const PrivateFolder& folder, const std::string& name);
-    // Reads up to size bytes; returns how many arrived (fewer at the end of the file).
+    // Reads up to size bytes; returns how many arrived (fewer at the end of the file, or when a
+    // read fails: then nothing more arrives until the next open).
     std::size_t read(void* buffer, std::size_t size);
     void close();
     bool is_open() const { return fd_ >= 0; }
+    // Why a read since the last open failed, kept past close; none when the file only ended.
+    std::error_code error() const { return error_; }
 
   private:
     int fd_ = -1;
+    std::error_code error_;
 };
 
 }  // namespace tk::files

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include "platform/bmp_pixels.h"
 #include "platform/picture.h"
@@ -23,6 +25,7 @@ struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool no_memory;  // the pixels' storage could not be had
 };
 
 [[noreturn]] void on_error(j_common_ptr info) {
@@ -96,6 +99,7 @@ bool run_decoder(jpeg_decompress_struct& cinfo, ErrorManager& err,
     } catch (const std::exception&) {
         std::snprintf(err.message, sizeof err.message, "no memory for %u x %u pixels",
                       cinfo.output_width, cinfo.output_height);
+        err.no_memory = true;
         return false;
     }
     while (cinfo.output_scanline < cinfo.output_height) {
@@ -118,9 +122,11 @@ struct Decompressor {
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
 };
 
-// The size and, unless header_only, the pixels into storage; the size in the image.
+// The size and, unless header_only, the pixels into storage; the size in the image. A decode
+// that fails for want of memory, for the pixels or for libjpeg's own state, sets *no_memory.
 std::optional<Image> decode(std::span<const std::uint8_t> jpeg, bool header_only,
-                            std::string* error, const Layout& layout, const PixelStorage& storage) {
+                            std::string* error, const Layout& layout, const PixelStorage& storage,
+                            bool* no_memory = nullptr) {
     if (jpeg.empty()) {
         set_error(error, "empty JPEG data");
         return std::nullopt;
@@ -134,6 +140,9 @@ std::optional<Image> decode(std::span<const std::uint8_t> jpeg, bool header_only
     }
     if (!ok) {
         set_error(error, err.message[0] != '\0' ? err.message : "unreadable JPEG data");
+        if (no_memory != nullptr) {
+            *no_memory = err.no_memory || err.base.msg_code == JERR_OUT_OF_MEMORY;
+        }
         return std::nullopt;
     }
     return image;
@@ -155,14 +164,21 @@ std::optional<Image> decode_jpeg(std::span<const std::uint8_t> jpeg, std::string
 
 // Saving the panorama then needs no second pass over its pixels. A fresh mapping is already
 // zero, so neither the rows nor their padding are cleared first.
-std::optional<BmpPixels> decode_jpeg_bmp(std::span<const std::uint8_t> jpeg) {
+std::optional<BmpPixels> decode_jpeg_bmp(std::span<const std::uint8_t> jpeg,
+                                         std::error_code* error) {
     BigBuffer rows;
-    const auto image =
-        decode(jpeg, false, nullptr, Layout{JCS_EXT_BGR, true, 4}, [&](std::size_t bytes) {
+    bool no_memory = false;
+    const auto image = decode(
+        jpeg, false, nullptr, Layout{JCS_EXT_BGR, true, 4},
+        [&](std::size_t bytes) {
             rows = BigBuffer(bytes);
             return rows.get();
-        });
+        },
+        &no_memory);
     if (!image) {
+        if (error != nullptr) {
+            *error = no_memory ? PictureError::no_memory : PictureError::undecodable;
+        }
         return std::nullopt;
     }
     return BmpPixels{image->width, image->height, std::move(rows)};

@@ -1,5 +1,6 @@
 // What a picture box holds, and saving it as a BMP file.
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -59,31 +60,58 @@ int Picture::height() const {
     return 0;
 }
 
+// A carried JPEG is decoded straight into the layout the file wants.
+std::optional<BmpPixels> Picture::bmp_pixels(std::error_code* error) const {
+    if (const auto* jpeg = std::get_if<std::span<const std::uint8_t>>(&source_)) {
+        return decode_jpeg_bmp(*jpeg, error);
+    }
+    if (const auto* image = std::get_if<Image>(&source_)) {
+        return bmp_pixels_of(*image, error);
+    }
+    if (error != nullptr) {
+        *error = PictureError::empty;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 std::error_code last_error() {
     return {errno, std::generic_category()};
 }
 
-// The pixels to save, from whichever source the picture holds; nothing for an empty picture. A
-// carried JPEG is decoded straight into the layout the file wants.
-std::optional<BmpPixels> bmp_pixels(const std::span<const std::uint8_t>* jpeg, const Image* image) {
-    if (jpeg != nullptr) {
-        return decode_jpeg_bmp(*jpeg);
+class PictureCategory : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "picture"; }
+    std::string message(int value) const override {
+        switch (static_cast<PictureError>(value)) {
+            case PictureError::empty:
+                return "no picture";
+            case PictureError::undecodable:
+                return "undecodable picture data";
+            case PictureError::no_memory:
+                return "no memory for the picture's pixels";
+        }
+        return "picture error " + std::to_string(value);
     }
-    if (image != nullptr) {
-        return bmp_pixels_of(*image);
-    }
-    return std::nullopt;
-}
+};
 
 }  // namespace
 
+const std::error_category& picture_category() {
+    static const PictureCategory category;
+    return category;
+}
+
+std::error_code make_error_code(PictureError error) {
+    return {static_cast<int>(error), picture_category()};
+}
+
 std::error_code SavePicture(const Picture& picture, const std::string& path) {
-    const auto pixels = bmp_pixels(std::get_if<std::span<const std::uint8_t>>(&picture.source_),
-                                   std::get_if<Image>(&picture.source_));
+    std::error_code failed;
+    const auto pixels = picture.bmp_pixels(&failed);
     if (!pixels) {
-        return std::make_error_code(std::errc::invalid_argument);
+        return failed;
     }
     // O_NOFOLLOW: a link planted at the path makes the open fail rather than write elsewhere.
     const int fd =
@@ -100,10 +128,10 @@ std::error_code SavePicture(const Picture& picture, const std::string& path) {
 
 std::error_code SavePicture(const Picture& picture, const files::PrivateFolder& folder,
                             const std::string& name, BmpPixels* saved) {
-    auto pixels = bmp_pixels(std::get_if<std::span<const std::uint8_t>>(&picture.source_),
-                             std::get_if<Image>(&picture.source_));
+    std::error_code failed;
+    auto pixels = picture.bmp_pixels(&failed);
     if (!pixels) {
-        return std::make_error_code(std::errc::invalid_argument);
+        return failed;
     }
     const std::error_code result =
         folder.create(name, [&](int fd) { return write_bmp(fd, *pixels); });

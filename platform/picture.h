@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -33,6 +34,15 @@ struct BmpPixels {
     }
 };
 
+// Why a picture gives no pixels to save.
+enum class PictureError {
+    empty = 1,    // the holder has no picture
+    undecodable,  // its data cannot be decoded, or does not match its size
+    no_memory,    // no memory for its pixels
+};
+const std::error_category& picture_category();
+std::error_code make_error_code(PictureError error);
+
 // What a picture box holds. A carried JPEG is kept encoded (the bytes live in the binary) and is
 // decoded when it is drawn or saved, so a hidden holder costs no pixel memory.
 class Picture {
@@ -44,14 +54,14 @@ class Picture {
     bool empty() const { return std::holds_alternative<std::monostate>(source_); }
     // Decodes (or copies) the pixels; an error text for a corrupt or truncated JPEG.
     std::optional<Image> decode(std::string* error = nullptr) const;
+    // The pixels the way SavePicture writes them, decoded afresh; a PictureError when there are
+    // none.
+    std::optional<BmpPixels> bmp_pixels(std::error_code* error = nullptr) const;
     // Size without decoding the pixels; 0 x 0 when empty or unreadable.
     int width() const;
     int height() const;
 
   private:
-    friend std::error_code SavePicture(const Picture& picture, const std::string& path);
-    friend std::error_code SavePicture(const Picture& picture, const files::PrivateFolder& folder,
-                                       const std::string& name, BmpPixels* saved);
     std::variant<std::monostate, std::span<const std::uint8_t>, Image> source_;
 };
 
@@ -66,6 +76,7 @@ std::optional<Image> decode_ico(std::span<const std::uint8_t> ico, std::string* 
 std::vector<std::uint8_t> encode_bmp(const Image& image);
 
 // Saves the picture's pixels as a BMP file. The file is created without following a link at path.
+// A picture without pixels fails with a PictureError, before any file is made.
 std::error_code SavePicture(const Picture& picture, const std::string& path);
 // The same into a new file of the private folder: never one that is there, mode 0600. A file
 // that cannot be written in full is removed again. The pixels that were saved, or were to be, go
@@ -74,3 +85,6 @@ std::error_code SavePicture(const Picture& picture, const files::PrivateFolder& 
                             const std::string& name, BmpPixels* saved = nullptr);
 
 }  // namespace tk
+
+template <>
+struct std::is_error_code_enum<tk::PictureError> : std::true_type {};

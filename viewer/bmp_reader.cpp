@@ -27,7 +27,6 @@ class FieldReader {
         if (got == sizeof bytes) {
             field = static_cast<Int>(value);
         }
-        bytes_ += got;
     }
 
     // Reads until size bytes arrived or the source ends.
@@ -41,6 +40,7 @@ class FieldReader {
             }
             total += got;
         }
+        bytes_ += total;
         return total;
     }
 
@@ -124,6 +124,7 @@ Contents read(const ByteSource& source) {
         c.pixel_buffer_size = size;
     });
 
+    c.bytes_before_pixels = in.bytes();
     resume_next([&] {
         if (c.pixels) {
             c.pixel_bytes_read = in.fill(c.pixels.get(), c.pixel_buffer_size);
@@ -140,6 +141,7 @@ Contents from_pixels(tk::BmpPixels pixels) {
     c.info.biPlanes = 1;
     c.info.biBitCount = 24;
     c.headers_complete = true;
+    c.bytes_before_pixels = 14 + 40;
     c.bytes_per_pixel = 3;
     c.pixel_buffer_size = pixels.rows.size();
     c.pixel_bytes_read = pixels.rows.size();
@@ -169,6 +171,12 @@ bool upload_fits(const Contents& contents) {
     const std::int64_t need = upload_bytes(contents.info.biWidth, contents.info.biHeight);
     return contents.headers_complete && contents.pixels && need >= 0 &&
            static_cast<std::uint64_t>(need) <= contents.pixel_buffer_size;
+}
+
+bool upload_complete(const Contents& contents) {
+    return upload_fits(contents) &&
+           static_cast<std::uint64_t>(upload_bytes(
+               contents.info.biWidth, contents.info.biHeight)) <= contents.pixel_bytes_read;
 }
 
 }  // namespace bmp

@@ -45,6 +45,7 @@ struct Contents {
     // Zero-filled, width x height x bytes per pixel + 1 bytes; null when it could not be made.
     PixelBuffer pixels;
     std::size_t pixel_buffer_size = 0;
+    std::size_t bytes_before_pixels = 0;  // headers and colour table, as far as they arrived
     std::size_t pixel_bytes_read = 0;
 };
 
@@ -63,5 +64,9 @@ std::int64_t upload_bytes(std::int32_t width, std::int32_t height);
 
 // Whether the pixel buffer holds everything the upload would take from it.
 bool upload_fits(const Contents& contents);
+
+// Whether, besides, the file gave all of those bytes: after a file that ends early or a read
+// that fails, the rest of the buffer is zero, a black texture.
+bool upload_complete(const Contents& contents);
 
 }  // namespace bmp

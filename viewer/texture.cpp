@@ -38,21 +38,39 @@ class RoundTrip {
                                      : drive.path() + "/" + file) {}
 
     void check(const char* step, std::error_code err) {
-        if (err && failed_.empty()) {
+        if (!err || !failed_.empty()) {
+            return;
+        }
+        if (err.category() == tk::picture_category()) {
+            // The picture gave no pixels: no file was made, so the line names the decode.
+            failed_ = "decoding the panorama: " + err.message();
+        } else {
             failed_ = std::string(step) + " " + path_ + ": " + err.message();
         }
     }
-    void check_read(const bmp::Contents& bmp) {
-        if (!bmp::upload_fits(bmp) && failed_.empty()) {
-            failed_ = "reading " + path_ + ": the picture did not come back whole";
+    // The read-back counts only when it gave every byte the upload takes: the rest of the
+    // buffer is zero, and the sphere would be black there.
+    void check_read(const bmp::Contents& bmp, std::error_code err) {
+        if (bmp::upload_complete(bmp) || !failed_.empty()) {
+            return;
         }
+        std::string cause = "the picture did not come back whole";
+        if (err) {
+            cause = err.message();
+        } else if (bmp::upload_fits(bmp)) {
+            const std::size_t upload =
+                static_cast<std::size_t>(bmp::upload_bytes(bmp.info.biWidth, bmp.info.biHeight));
+            cause = "the file ended after " +
+                    std::to_string(bmp.bytes_before_pixels + bmp.pixel_bytes_read) + " of " +
+                    std::to_string(bmp.bytes_before_pixels + upload) + " bytes";
+        }
+        failed_ = "reading " + path_ + ": " + cause;
     }
     bool failed() const { return !failed_.empty(); }
     void report(bool from_decoded) const {
         std::fprintf(stderr, "orvanta: the panorama did not pass through its file (%s); %s\n",
                      failed_.c_str(),
-                     from_decoded ? "it is made from the decoded picture"
-                                  : "the texture has only what could be read");
+                     from_decoded ? "it is made from the decoded picture" : "it is not shown");
     }
 
   private:
@@ -102,8 +120,16 @@ bool Form1::LoadGLTextures() {
     });
     resume_next([&] { reader.close(); });
     resume_next([&] {
-        trip.check_read(bmp);
+        trip.check_read(bmp, reader.error());
         if (trip.failed()) {
+            if (!decoded.rows) {
+                // The decoded copy went once the headers were back. The pixels read in part go
+                // before the picture is decoded again, so it is still never held twice.
+                bmp = bmp::Contents{};
+                if (auto again = choice.picture->picture().bmp_pixels()) {
+                    decoded = std::move(*again);
+                }
+            }
             trip.report(static_cast<bool>(decoded.rows));
             if (decoded.rows) {
                 bmp = bmp::from_pixels(std::move(decoded));

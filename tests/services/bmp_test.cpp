@@ -142,4 +142,32 @@ TEST(SavePicture, ReportsFailures) {
     EXPECT_TRUE(tk::SavePicture(tk::Picture::from_jpeg(junk), dir / "junk.bmp"));
 }
 
+// A picture that gives no pixels says which way, and no file is made for it.
+TEST(SavePicture, APictureWithoutPixelsSaysWhyAndMakesNoFile) {
+    TempDir dir;
+    const std::uint8_t junk[] = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3};
+    const tk::Image short_rows{4, 4, std::vector<std::uint8_t>(4 * 4 * 3 - 1)};
+    const struct {
+        const char* name;
+        tk::Picture picture;
+        tk::PictureError error;
+    } cases[] = {
+        {"empty", tk::Picture{}, tk::PictureError::empty},
+        {"junk", tk::Picture::from_jpeg(junk), tk::PictureError::undecodable},
+        {"short_rows", tk::Picture::from_image(short_rows), tk::PictureError::undecodable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        const std::error_code err = tk::SavePicture(c.picture, path);
+        EXPECT_EQ(err, c.error) << err.message();
+        EXPECT_NE(::access(path.c_str(), F_OK), 0);
+        std::error_code decoded;
+        EXPECT_FALSE(c.picture.bmp_pixels(&decoded));
+        EXPECT_EQ(decoded, c.error);
+    }
+    EXPECT_NE(tk::make_error_code(tk::PictureError::undecodable).message(),
+              tk::make_error_code(tk::PictureError::no_memory).message());
+}
+
 }  // namespace

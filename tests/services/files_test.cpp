@@ -455,4 +455,28 @@ TEST(Files, BinaryReaderReadsInSequenceAndShortAtTheEnd) {
     EXPECT_FALSE(reader.is_open());
 }
 
+// A read that fails (of a folder: it opens for reading, but reading it is refused) is told apart
+// from the end of a file, and the reason stays after close, until the next open.
+TEST(Files, BinaryReaderKeepsWhyAReadFailed) {
+    TempDir dir;
+    write_file(dir / "f", "01");
+    ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0700), 0);
+    files::BinaryReader reader;
+    char buf[8] = {};
+    ASSERT_FALSE(reader.open(dir / "f"));
+    EXPECT_EQ(reader.read(buf, sizeof buf), 2u);
+    EXPECT_EQ(reader.read(buf, sizeof buf), 0u);
+    EXPECT_FALSE(reader.error()) << "the end of a file is no failure";
+
+    ASSERT_FALSE(reader.open(dir / "sub"));
+    EXPECT_EQ(reader.read(buf, sizeof buf), 0u);
+    EXPECT_EQ(reader.error(), std::errc::is_a_directory);
+    reader.close();
+    EXPECT_EQ(reader.error(), std::errc::is_a_directory);
+
+    ASSERT_FALSE(reader.open(dir / "f"));
+    EXPECT_FALSE(reader.error());
+    EXPECT_EQ(reader.read(buf, sizeof buf), 2u);
+}
+
 }  // namespace

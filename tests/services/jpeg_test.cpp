@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <system_error>
 
 #include <jpeglib.h>
 
 #include "platform/bmp_pixels.h"
 #include "platform/picture.h"
+#include "tests/harness/temp.h"
 
 namespace {
 
@@ -260,6 +263,51 @@ TEST(JpegStorage, NoRoomForThePixelsIsAFailedDecodeThatLeavesNothingBehind) {
         default:
             FAIL() << "status " << WEXITSTATUS(raw);
     }
+}
+
+// Saving a picture whose pixels find no room says so, in place of a bad argument, and leaves no
+// file behind; the same limit as above.
+TEST(JpegStorage, SavingWithNoRoomForThePixelsSaysSoAndMakesNoFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no limit can be set";
+#endif
+    const xh::TempDir dir("jpeg-room");
+    const std::string path = dir / "zembrola.com";
+    const auto jpeg = make_jpeg(false, 2048, 2048);
+    const auto picture = tk::Picture::from_jpeg(jpeg);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (8u << 20);
+        const rlimit limit{room, room};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            ::_exit(2);
+        }
+        std::error_code decoded;
+        if (picture.bmp_pixels(&decoded) || decoded != tk::PictureError::no_memory) {
+            ::_exit(3);
+        }
+        const std::error_code saved = tk::SavePicture(picture, path);
+        ::_exit(saved == tk::PictureError::no_memory ? 0 : 4);
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    switch (WEXITSTATUS(raw)) {
+        case 0:
+            break;
+        case 2:
+            FAIL() << "no address-space limit could be set";
+        case 3:
+            FAIL() << "decoding under the limit did not fail for want of memory";
+        case 4:
+            FAIL() << "saving under the limit did not fail for want of memory";
+        default:
+            FAIL() << "status " << WEXITSTATUS(raw);
+    }
+    EXPECT_NE(::access(path.c_str(), F_OK), 0) << "a file was made";
 }
 
 }  // namespace

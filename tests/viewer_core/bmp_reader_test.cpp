@@ -146,6 +146,61 @@ TEST(BmpReader, ATruncatedFileLeavesTheRestZero) {
     EXPECT_TRUE(bmp::upload_fits(c));
 }
 
+// A file cut anywhere inside its pixels still gets its whole (zero-filled) buffer, so the upload
+// fits; only the full file is complete, and the count of what came says where it ended.
+TEST(BmpReader, AFileCutInsideItsPixelsIsNotComplete) {
+    Header h;
+    h.width = 4;
+    h.height = 4;
+    const Bytes whole = [&] {
+        Bytes b = headers(h);
+        const Bytes pixels = counting(4 * 4 * 3);
+        b.insert(b.end(), pixels.begin(), pixels.end());
+        return b;
+    }();
+    for (std::size_t length = 54; length <= whole.size(); ++length) {
+        SCOPED_TRACE(length);
+        const Bytes file(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        const bmp::Contents c = read_bytes(file, 5);
+        EXPECT_TRUE(bmp::upload_fits(c));
+        EXPECT_EQ(bmp::upload_complete(c), length == whole.size());
+        EXPECT_EQ(c.bytes_before_pixels, 54u);
+        EXPECT_EQ(c.pixel_bytes_read, length - 54);
+    }
+}
+
+// What counts is the bytes the upload takes, not the buffer: at 32 bits the buffer holds a
+// quarter more than the upload's three bytes a pixel, and the file need not fill it.
+TEST(BmpReader, CompleteWhenTheUploadsBytesCameNotTheWholeBuffer) {
+    Header h;
+    h.width = 4;
+    h.height = 2;
+    h.bit_count = 32;
+    for (const std::size_t pixel_bytes : {std::size_t{4 * 2 * 3}, std::size_t{4 * 2 * 3 - 1}}) {
+        SCOPED_TRACE(pixel_bytes);
+        Bytes file = headers(h);
+        const Bytes pixels = counting(pixel_bytes);
+        file.insert(file.end(), pixels.begin(), pixels.end());
+        const bmp::Contents c = read_bytes(file);
+        ASSERT_EQ(c.pixel_buffer_size, 4u * 2 * 4 + 1);
+        EXPECT_TRUE(bmp::upload_fits(c));
+        EXPECT_EQ(bmp::upload_complete(c), pixel_bytes == 4 * 2 * 3);
+    }
+}
+
+// The colour table counts among the bytes before the pixels.
+TEST(BmpReader, BytesBeforeThePixelsHoldTheColourTable) {
+    Header h;
+    h.bit_count = 8;
+    h.clr_used = 2;
+    Bytes file = headers(h);
+    const Bytes rest = counting(3 * 4 + 2 * 2);
+    file.insert(file.end(), rest.begin(), rest.end());
+    const bmp::Contents c = read_bytes(file, 3);
+    EXPECT_EQ(c.bytes_before_pixels, 54u + 3 * 4);
+    EXPECT_EQ(c.pixel_bytes_read, 4u);
+}
+
 struct BitCountCase {
     int bit_count;
     std::int16_t bytes_per_pixel;

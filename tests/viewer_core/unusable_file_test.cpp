@@ -1,6 +1,7 @@
 // The built viewer where its temporary picture file cannot be used: something of the user's in
-// its place, a file size or descriptor limit, a full file system, a $TMPDIR it cannot use. The
-// panorama is shown all the same, one line says which step failed, and nothing is left behind.
+// its place, a file size or descriptor limit, a full file system, a $TMPDIR it cannot use, a
+// read-back that stops early. The panorama is shown all the same, one line says which step
+// failed, and nothing is left behind.
 #include "tests/viewer_core/viewer_run.h"
 
 #include <signal.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -17,6 +20,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tests/faults/faults.h"
 
 namespace {
 
@@ -224,6 +229,88 @@ TEST_P(UnusableFile, ThePanoramaIsShownAndNothingIsLeftBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableFile, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The share of the screen's pixels, on a grid, that are black or nearly so, the middle strip of
+// the banner left out. The panorama has hardly any; a texture that holds only its bottom rows
+// leaves the rest of the sphere black.
+double dark_share(const xh::Shot& shot) {
+    int dark = 0;
+    int all = 0;
+    for (int y = 0; y < shot.height; y += 8) {
+        if (std::abs(y - shot.height / 2) < 60) {
+            continue;
+        }
+        for (int x = 0; x < shot.width; x += 8) {
+            const std::uint32_t p = shot.at(x, y);
+            dark += std::max({xh::red(p), xh::green(p), xh::blue(p)}) < 24 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all > 0 ? static_cast<double>(dark) / all : 1.0;
+}
+
+// The panorama file (2048 x 2048 pixels of three bytes after 54 header bytes) cut after its
+// first megabyte.
+constexpr long long kReadAfter = 1 << 20;
+constexpr long long kFileBytes = 54 + 2048LL * 2048 * 3;
+
+struct CutCase {
+    const char* name;
+    int read_errno;     // 0: the file ends there
+    std::string cause;  // what the line gives after the path
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const CutCase kCuts[] = {
+    {"AReadThatFails", EIO, std::strerror(EIO)},
+    {"AFileThatEndsEarly", 0,
+     "the file ended after " + std::to_string(kReadAfter) + " of " + std::to_string(kFileBytes) +
+         " bytes"},
+};
+
+class ReadBackCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(ReadBackCut, ThePanoramaIsShownWholeAndOneLineNamesTheRead) {
+    const CutCase& cut = GetParam();
+    const TempDir dir("orvanta");
+    ASSERT_FALSE(dir.path().empty());
+    folder(dir / "run", 0700);
+    const auto env =
+        faults::preloaded({{"XDG_RUNTIME_DIR", dir / "run"}},
+                          {{"ORVANTA_FAULT_READ_NAME", "zembrola.com"},
+                           {"ORVANTA_FAULT_READ_AFTER", std::to_string(kReadAfter)},
+                           {"ORVANTA_FAULT_READ_ERRNO", std::to_string(cut.read_errno)}});
+
+    xh::Xvfb server;
+    Display* dpy = server.display();
+    ViewerRun viewer(server, dir / "output", {ORVANTA_BINARY, "/S"}, env);
+    const ::testing::AssertionResult shown = panorama_on_screen(dpy);
+    const double dark = dark_share(xh::screenshot(dpy));
+    EXPECT_LT(dark, 0.2) << dark * 100 << " % of the screen is black";
+    ASSERT_TRUE(shown) << viewer.output();
+    ASSERT_EQ(::kill(viewer.process().pid(), SIGTERM), 0);
+    const std::optional<int> status = viewer.process().wait_exit(xh::kEventually);
+    ASSERT_TRUE(status.has_value()) << "still running after SIGTERM";
+    EXPECT_EQ(*status, 0);
+
+    const std::string output = viewer.output();
+    std::vector<std::string> lines;
+    for (std::size_t at = output.find("orvanta: "); at != std::string::npos;
+         at = output.find("orvanta: ", at + 1)) {
+        lines.push_back(output.substr(at, output.find('\n', at) - at));
+    }
+    ASSERT_EQ(lines.size(), 1u) << output;
+    EXPECT_EQ(lines[0], "orvanta: the panorama did not pass through its file (reading " +
+                            dir / "run/quorvid/zembrola.com: " + cut.cause +
+                            "); it is made from the decoded picture");
+    EXPECT_EQ(entries(dir / "run"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadBackCut, ::testing::ValuesIn(kCuts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
