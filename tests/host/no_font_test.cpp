@@ -20,32 +20,15 @@ namespace {
 
 using namespace host_test;
 
-// A server, a fontconfig whose one font folder is empty (its cache in the test's folder too) and
-// a copy of the program under it, its output kept.
-struct WithoutFonts {
-    explicit WithoutFonts(bool glx = true) : server(xh::XvfbOptions{.glx = glx}) {}
-    // "HOST" among args stands for host.
+// A fontconfig whose one font folder is empty (its cache in the test's folder too) and a copy of
+// the program under it, its output kept.
+struct WithoutFonts : KeptRun {
+    explicit WithoutFonts(bool glx = true) : KeptRun(xh::XvfbOptions{.glx = glx}) {}
     void start(std::vector<std::string> args) {
-        std::replace(args.begin(), args.end(), std::string("HOST"), std::to_string(host));
-        args.insert(args.begin(), ORVANTA_BINARY);
-        auto env = private_env(dir);
-        env["DISPLAY"] = server.name();
-        env["FONTCONFIG_FILE"] = config_file;
-        const int fd = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        program.emplace(args, env, std::vector<std::string>{}, fd);
-        close(fd);
-    }
-    std::string output() const {
-        std::ifstream in(output_path);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        KeptRun::start(std::move(args), {{"FONTCONFIG_FILE", config_file}});
     }
 
-    xh::Xvfb server;
-    Window host = make_window(server.display(), 10, 10, 152, 112);  // another client's window
-    TempDir dir;
     std::string config_file = xh::write_empty_fontconfig(dir.path());
-    std::string output_path = dir.file("output");
-    std::optional<xh::Process> program;
 };
 
 struct TextCase {

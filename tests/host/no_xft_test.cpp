@@ -25,39 +25,24 @@ void PrintTo(Stub stub, std::ostream* os) {
                                                 : "a file that is not a library");
 }
 
-// A server and a folder for a copy of the program that finds that libXft.so.2, its output kept.
-struct WithoutXft {
+// A copy of the program that finds that libXft.so.2 first, its output kept.
+struct WithoutXft : KeptRun {
     explicit WithoutXft(Stub stub, bool glx = true)
-        : server(xh::XvfbOptions{.glx = glx}), stub_folder(XFT_STUB_DIR) {
+        : KeptRun(xh::XvfbOptions{.glx = glx}), stub_folder(XFT_STUB_DIR) {
         if (stub == Stub::not_a_library) {
             stub_folder = dir.file("lib");
             std::filesystem::create_directory(stub_folder);
             std::ofstream(stub_folder + "/libXft.so.2") << "not a shared library\n";
         }
     }
-    // "HOST" among args stands for host.
     void start(std::vector<std::string> args) {
-        std::replace(args.begin(), args.end(), std::string("HOST"), std::to_string(host));
-        args.insert(args.begin(), ORVANTA_BINARY);
-        auto env = private_env(dir);
-        env["DISPLAY"] = server.name();
         const char* inherited = std::getenv("LD_LIBRARY_PATH");
-        env["LD_LIBRARY_PATH"] = stub_folder + (inherited ? std::string(":") + inherited : "");
-        const int fd = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        program.emplace(args, env, std::vector<std::string>{}, fd);
-        close(fd);
-    }
-    std::string output() const {
-        std::ifstream in(output_path);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        KeptRun::start(
+            std::move(args),
+            {{"LD_LIBRARY_PATH", stub_folder + (inherited ? std::string(":") + inherited : "")}});
     }
 
-    xh::Xvfb server;
-    Window host = make_window(server.display(), 10, 10, 152, 112);  // another client's window
-    TempDir dir;
     std::string stub_folder;
-    std::string output_path = dir.file("output");
-    std::optional<xh::Process> program;
 };
 
 struct TextCase {

@@ -1,12 +1,13 @@
 // The built viewer ended by a close signal where that used to fail: a large screen whose tour
-// frames keep every pass of the loop busy, standard descriptors closed by the caller, and a
-// program held by an X server that stopped answering.
+// frames keep every pass of the loop busy, standard descriptors closed by the caller, signals
+// blocked by the launcher, and a program held by an X server that stopped answering.
 #include "tests/viewer_core/viewer_run.h"
 
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <ostream>
 #include <string>
@@ -22,6 +23,39 @@ using viewer_run::ViewerRun;
 
 constexpr const char* kDeadlineLine = "went unanswered";
 
+// The test's folder: the viewer's private files go in run/, what it prints in output.
+struct Folder {
+    Folder() { ::mkdir(run().c_str(), 0700); }
+    std::string run() const { return dir / "run"; }
+    std::string output() const { return dir / "output"; }
+    std::map<std::string, std::string> env() const { return {{"XDG_RUNTIME_DIR", run()}}; }
+    TempDir dir;
+};
+
+// The signal ends the viewer through its loop: an ordinary end, not the deadline's.
+void expect_end_through_the_loop(ViewerRun& viewer, int signal_number, const Folder& folder) {
+    ASSERT_EQ(::kill(viewer.process().pid(), signal_number), 0);
+    const std::optional<int> status = viewer.process().wait_exit(xh::kEventually);
+    ASSERT_TRUE(status.has_value()) << "still running after the signal";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(viewer.output().find(kDeadlineLine), std::string::npos) << viewer.output();
+    EXPECT_EQ(entries(folder.run()), std::vector<std::string>{});
+}
+
+// A close signal that the loop cannot serve ends the viewer at the deadline: two seconds after
+// it, with the status of an ordinary end, a line that says so, and nothing left behind.
+void expect_end_at_the_deadline(ViewerRun& viewer, const Folder& folder) {
+    const auto signalled = xh::Clock::now();
+    ASSERT_EQ(::kill(viewer.process().pid(), SIGTERM), 0);
+    const std::optional<int> status = viewer.process().wait_exit(xh::kEventually);
+    const double seconds = std::chrono::duration<double>(xh::Clock::now() - signalled).count();
+    ASSERT_TRUE(status.has_value()) << "still running after the signal";
+    EXPECT_EQ(*status, 0);
+    EXPECT_GE(seconds, 1.9);
+    EXPECT_NE(viewer.output().find(kDeadlineLine), std::string::npos) << viewer.output();
+    EXPECT_EQ(entries(folder.run()), std::vector<std::string>{});
+}
+
 struct SignalCase {
     const char* name;
     int signal;
@@ -36,23 +70,14 @@ class LargeScreen : public ::testing::TestWithParam<SignalCase> {};
 // At 3840 x 2160 a tour frame takes longer than the tour timer's interval, so the loop always
 // finds a tick due; the signal is still heard on the next pass, not by the deadline.
 TEST_P(LargeScreen, ACloseSignalWhileTouringEndsTheViewerThroughItsLoop) {
-    TempDir dir;
-    ASSERT_FALSE(dir.path().empty());
-    ::mkdir((dir / "run").c_str(), 0700);
+    Folder folder;
     xh::Xvfb server({.width = 3840, .height = 2160});
     Display* dpy = server.display();
-    ViewerRun viewer(server, dir / "output", {ORVANTA_BINARY, "/S"},
-                     {{"XDG_RUNTIME_DIR", dir / "run"}});
+    ViewerRun viewer(server, folder.output(), {ORVANTA_BINARY, "/S"}, folder.env());
     ASSERT_TRUE(panorama_on_screen(dpy));
     ASSERT_TRUE(tour_moves(dpy)) << "the tour never started";
     ASSERT_TRUE(tour_moves(dpy)) << "the tour stopped";
-
-    ASSERT_EQ(::kill(viewer.process().pid(), GetParam().signal), 0);
-    const std::optional<int> status = viewer.process().wait_exit(xh::kEventually);
-    ASSERT_TRUE(status.has_value()) << "still running after the signal";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(viewer.output().find(kDeadlineLine), std::string::npos) << viewer.output();
-    EXPECT_EQ(entries(dir / "run"), std::vector<std::string>{});
+    expect_end_through_the_loop(viewer, GetParam().signal, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, LargeScreen,
@@ -76,22 +101,17 @@ class ClosedDescriptors : public ::testing::TestWithParam<ClosedCase> {};
 // viewer hung in its set-up; with all three closed it went into the signal pipe and the viewer
 // ended by itself.
 TEST_P(ClosedDescriptors, TheViewerShowsThePanoramaAndEndsOnlyWhenAsked) {
-    TempDir dir;
-    ASSERT_FALSE(dir.path().empty());
-    ::mkdir((dir / "run").c_str(), 0700);
+    Folder folder;
     xh::Xvfb server;
     Display* dpy = server.display();
-    ViewerRun viewer(server, dir / "output", {"/bin/sh", "-c", GetParam().script, ORVANTA_BINARY},
-                     {{"XDG_RUNTIME_DIR", dir / "run"}, {"LIBGL_DEBUG", "verbose"}});
+    std::map<std::string, std::string> env = folder.env();
+    env["LIBGL_DEBUG"] = "verbose";
+    ViewerRun viewer(server, folder.output(), {"/bin/sh", "-c", GetParam().script, ORVANTA_BINARY},
+                     env);
     ASSERT_TRUE(panorama_on_screen(dpy));
     ASSERT_TRUE(tour_moves(dpy)) << "the viewer stopped";
     ASSERT_TRUE(viewer.process().running()) << "the viewer ended by itself";
-
-    ASSERT_EQ(::kill(viewer.process().pid(), SIGTERM), 0);
-    const std::optional<int> status = viewer.process().wait_exit(xh::kEventually);
-    ASSERT_TRUE(status.has_value()) << "still running after the signal";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(entries(dir / "run"), std::vector<std::string>{});
+    expect_end_through_the_loop(viewer, SIGTERM, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptors,
@@ -127,20 +147,11 @@ class BlockedByTheLauncher : public ::testing::TestWithParam<SignalCase> {};
 // A launcher's blocked mask outlives exec: the viewer never heard the signals and only SIGKILL
 // ended it.
 TEST_P(BlockedByTheLauncher, ACloseSignalStillEndsTheViewerThroughItsLoop) {
-    TempDir dir;
-    ASSERT_FALSE(dir.path().empty());
-    ::mkdir((dir / "run").c_str(), 0700);
+    Folder folder;
     xh::Xvfb server;
-    ViewerRun viewer(server, dir / "output", viewer_argv(kCloseSignalsAndAlarm),
-                     {{"XDG_RUNTIME_DIR", dir / "run"}});
+    ViewerRun viewer(server, folder.output(), viewer_argv(kCloseSignalsAndAlarm), folder.env());
     ASSERT_TRUE(panorama_on_screen(server.display()));
-
-    ASSERT_EQ(::kill(viewer.process().pid(), GetParam().signal), 0);
-    const std::optional<int> status = viewer.process().wait_exit(xh::kEventually);
-    ASSERT_TRUE(status.has_value()) << "still running after the signal";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(viewer.output().find(kDeadlineLine), std::string::npos) << viewer.output();
-    EXPECT_EQ(entries(dir / "run"), std::vector<std::string>{});
+    expect_end_through_the_loop(viewer, GetParam().signal, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BlockedByTheLauncher,
@@ -148,20 +159,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, BlockedByTheLauncher,
                                            SignalCase{"HangUp", SIGHUP},
                                            SignalCase{"Interrupt", SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A close signal that the loop cannot serve ends the viewer at the deadline: two seconds after
-// it, with the status of an ordinary end, a line that says so, and nothing left behind.
-void expect_end_at_deadline(ViewerRun& viewer, const std::string& run_folder) {
-    const auto signalled = xh::Clock::now();
-    ASSERT_EQ(::kill(viewer.process().pid(), SIGTERM), 0);
-    const std::optional<int> status = viewer.process().wait_exit(xh::kEventually);
-    const double seconds = std::chrono::duration<double>(xh::Clock::now() - signalled).count();
-    ASSERT_TRUE(status.has_value()) << "still running after the signal";
-    EXPECT_EQ(*status, 0);
-    EXPECT_GE(seconds, 1.9);
-    EXPECT_NE(viewer.output().find(kDeadlineLine), std::string::npos) << viewer.output();
-    EXPECT_EQ(entries(run_folder), std::vector<std::string>{});
-}
 
 // Stops the server until this goes.
 struct Stopped {
@@ -190,19 +187,16 @@ class HeldViewer : public ::testing::TestWithParam<LaunchCase> {};
 // signal can then not reach the loop, and the deadline ends the viewer, also when the launcher
 // had blocked the deadline's own signal.
 TEST_P(HeldViewer, AViewerWaitingOnAStoppedServerEndsAtTheDeadline) {
-    TempDir dir;
-    ASSERT_FALSE(dir.path().empty());
-    ::mkdir((dir / "run").c_str(), 0700);
+    Folder folder;
     xh::Xvfb server;
-    ViewerRun viewer(server, dir / "output", viewer_argv(GetParam().blocked),
-                     {{"XDG_RUNTIME_DIR", dir / "run"}});
+    ViewerRun viewer(server, folder.output(), viewer_argv(GetParam().blocked), folder.env());
     ASSERT_TRUE(panorama_on_screen(server.display()));
     const Stopped stopped(server.pid());
     ASSERT_TRUE(stopped.stopped);
     ASSERT_TRUE(
         xh::wait_until([&] { return waits_without_end(viewer.process().pid()); }, xh::kEventually))
         << "the viewer went on without its server";
-    expect_end_at_deadline(viewer, dir / "run");
+    expect_end_at_the_deadline(viewer, folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Launch, HeldViewer,
@@ -213,17 +207,15 @@ INSTANTIATE_TEST_SUITE_P(Launch, HeldViewer,
 // Started against a server that does not answer, the viewer waits inside Xlib for the
 // connection, before its loop exists: a close signal then ended it by the default action.
 TEST(HeldViewer, ASignalWhileTheConnectionWaitsOnAStoppedServerEndsAtTheDeadline) {
-    TempDir dir;
-    ASSERT_FALSE(dir.path().empty());
-    ::mkdir((dir / "run").c_str(), 0700);
+    Folder folder;
     xh::Xvfb server;
     const Stopped stopped(server.pid());
     ASSERT_TRUE(stopped.stopped);
-    ViewerRun viewer(server, dir / "output", viewer_argv(""), {{"XDG_RUNTIME_DIR", dir / "run"}});
+    ViewerRun viewer(server, folder.output(), viewer_argv(""), folder.env());
     ASSERT_TRUE(
         xh::wait_until([&] { return waits_without_end(viewer.process().pid()); }, xh::kEventually))
         << "the viewer did not wait for its server: " << viewer.output();
-    expect_end_at_deadline(viewer, dir / "run");
+    expect_end_at_the_deadline(viewer, folder);
 }
 
 }  // namespace
