@@ -215,6 +215,16 @@ TEST(JpegDamage, WidthOfAnUnreadablePictureIsZero) {
     EXPECT_EQ(nothing.width(), 0);
 }
 
+// Limits this process's address space to what it holds now and 8 MB more: a 2048 x 2048
+// picture's 12 MB of pixels then find no room.
+bool leave_room_for_8_mb() {
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t room = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (8u << 20);
+    const rlimit limit{room, room};
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
 // No room for the decoded pixels (here: an address-space limit that a 12 MB mapping would pass)
 // is a decode that fails, with libjpeg's state freed each time, never an exception.
 TEST(JpegStorage, NoRoomForThePixelsIsAFailedDecodeThatLeavesNothingBehind) {
@@ -225,11 +235,7 @@ TEST(JpegStorage, NoRoomForThePixelsIsAFailedDecodeThatLeavesNothingBehind) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        std::size_t pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t room = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (8u << 20);
-        const rlimit limit{room, room};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+        if (!leave_room_for_8_mb()) {
             ::_exit(2);
         }
         const std::size_t heap_before = ::mallinfo2().uordblks;
@@ -278,11 +284,7 @@ TEST(JpegStorage, SavingWithNoRoomForThePixelsSaysSoAndMakesNoFile) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        std::size_t pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t room = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (8u << 20);
-        const rlimit limit{room, room};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+        if (!leave_room_for_8_mb()) {
             ::_exit(2);
         }
         std::error_code decoded;
