@@ -11,13 +11,12 @@ orvanta_test(host_registry_test ${HOST_TEST_DIR}/registry_test.cpp LIBS orvanta_
 orvanta_test(host_password_test ${HOST_TEST_DIR}/password_test.cpp LIBS orvanta_host PkgConfig::SODIUM)
 orvanta_test(host_verify_password_test ${HOST_TEST_DIR}/verify_password_test.cpp LIBS orvanta_host)
 orvanta_test(host_signal_test ${HOST_TEST_DIR}/signal_test.cpp)
-# A libXft.so.2 without Xft's functions, put first on LD_LIBRARY_PATH by the tests without Xft.
+# Where no text can be drawn: a libXft.so.2 without Xft's functions, put first on LD_LIBRARY_PATH,
+# or a fontconfig without fonts written by the test, which fontconfig itself checks finds none.
 add_library(host_xft_stub SHARED ${HOST_TEST_DIR}/xft_stub.cpp)
 set_target_properties(host_xft_stub PROPERTIES OUTPUT_NAME Xft PREFIX lib SUFFIX .so.2
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/xft_stub)
-orvanta_test(host_no_xft_test ${HOST_TEST_DIR}/no_xft_test.cpp)
-target_compile_definitions(host_no_xft_test PRIVATE
+orvanta_test(host_no_text_test ${HOST_TEST_DIR}/no_text_test.cpp LIBS PkgConfig::XFT)
+target_compile_definitions(host_no_text_test PRIVATE
     XFT_STUB_DIR="$<TARGET_FILE_DIR:host_xft_stub>")
-add_dependencies(host_no_xft_test host_xft_stub)
-# A fontconfig without fonts is written by the test; fontconfig itself checks that it finds none.
-orvanta_test(host_no_font_test ${HOST_TEST_DIR}/no_font_test.cpp LIBS PkgConfig::XFT)
+add_dependencies(host_no_text_test host_xft_stub)

@@ -6,15 +6,10 @@
 #include "tests/harness/xharness.h"  // first: it brings GoogleTest in before Xlib
 
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -129,34 +124,5 @@ inline Observation observe(const xh::Xvfb& server, const std::vector<std::string
     o.status = program.wait_exit(0ms);
     return o;
 }
-
-// A server with another client's window on it, and a copy of the built program started under
-// changed surroundings, what it prints kept.
-struct KeptRun {
-    explicit KeptRun(xh::XvfbOptions options = {}) : server(options) {}
-    // "HOST" among args stands for host.
-    void start(std::vector<std::string> args, const std::map<std::string, std::string>& env) {
-        std::replace(args.begin(), args.end(), std::string("HOST"), std::to_string(host));
-        args.insert(args.begin(), ORVANTA_BINARY);
-        std::map<std::string, std::string> full_env = private_env(dir);
-        full_env["DISPLAY"] = server.name();
-        for (const auto& [name, value] : env) {
-            full_env[name] = value;
-        }
-        const int fd = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        program.emplace(args, full_env, std::vector<std::string>{}, fd);
-        ::close(fd);
-    }
-    std::string output() const {
-        std::ifstream in(output_path);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    xh::Xvfb server;
-    Window host = make_window(server.display(), 10, 10, 152, 112);
-    TempDir dir;
-    std::string output_path = dir.file("output");
-    std::optional<xh::Process> program;
-};
 
 }  // namespace host_test
