@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 
@@ -215,14 +217,30 @@ TEST(JpegDamage, WidthOfAnUnreadablePictureIsZero) {
     EXPECT_EQ(nothing.width(), 0);
 }
 
-// Limits this process's address space to what it holds now and 8 MB more: a 2048 x 2048
-// picture's 12 MB of pixels then find no room.
-bool leave_room_for_8_mb() {
-    std::size_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    const rlim_t room = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (8u << 20);
-    const rlimit limit{room, room};
-    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+// Runs check in a child process whose address space holds what it holds now and 8 MB more, so
+// that a 2048 x 2048 picture's 12 MB of pixels find no room. check gives 0 when all held, else the
+// number of what failed, whose text in failures (from 1) the test fails with.
+void expect_without_room(const std::function<int()>& check,
+                         std::initializer_list<const char*> failures) {
+    constexpr int kNoLimit = 100;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (8u << 20);
+        const rlimit limit{room, room};
+        ::_exit(::setrlimit(RLIMIT_AS, &limit) == 0 ? check() : kNoLimit);
+    }
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    const int failed = WEXITSTATUS(raw);
+    ASSERT_NE(failed, kNoLimit) << "no address-space limit could be set";
+    if (failed > 0 && static_cast<std::size_t>(failed) <= failures.size()) {
+        FAIL() << failures.begin()[failed - 1];
+    }
+    ASSERT_EQ(failed, 0) << "status " << failed;
 }
 
 // No room for the decoded pixels (here: an address-space limit that a 12 MB mapping would pass)
@@ -232,43 +250,25 @@ TEST(JpegStorage, NoRoomForThePixelsIsAFailedDecodeThatLeavesNothingBehind) {
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no limit can be set";
 #endif
     const auto jpeg = make_jpeg(false, 2048, 2048);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (!leave_room_for_8_mb()) {
-            ::_exit(2);
-        }
-        const std::size_t heap_before = ::mallinfo2().uordblks;
-        for (int i = 0; i < 200; ++i) {
-            try {
-                std::string error;
-                if (tk::decode_jpeg_bmp(jpeg) || tk::decode_jpeg(jpeg, &error) || error.empty()) {
-                    ::_exit(3);  // decoded after all, or failed without saying why
+    expect_without_room(
+        [&] {
+            const std::size_t heap_before = ::mallinfo2().uordblks;
+            for (int i = 0; i < 200; ++i) {
+                try {
+                    std::string error;
+                    if (tk::decode_jpeg_bmp(jpeg) || tk::decode_jpeg(jpeg, &error) ||
+                        error.empty()) {
+                        return 1;  // decoded after all, or failed without saying why
+                    }
+                } catch (...) {
+                    return 2;
                 }
-            } catch (...) {
-                ::_exit(4);
             }
-        }
-        // libjpeg's state is about 90 KB a decode.
-        ::_exit(::mallinfo2().uordblks - heap_before < (1u << 20) ? 0 : 5);
-    }
-    int raw = 0;
-    ASSERT_EQ(::waitpid(child, &raw, 0), child);
-    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
-    switch (WEXITSTATUS(raw)) {
-        case 0:
-            break;
-        case 2:
-            FAIL() << "no address-space limit could be set";
-        case 3:
-            FAIL() << "a decode succeeded or failed without a reason under the limit";
-        case 4:
-            FAIL() << "an exception escaped the decoder";
-        case 5:
-            FAIL() << "the heap grew: libjpeg's state was not freed";
-        default:
-            FAIL() << "status " << WEXITSTATUS(raw);
-    }
+            // libjpeg's state is about 90 KB a decode.
+            return ::mallinfo2().uordblks - heap_before < (1u << 20) ? 0 : 3;
+        },
+        {"a decode succeeded or failed without a reason under the limit",
+         "an exception escaped the decoder", "the heap grew: libjpeg's state was not freed"});
 }
 
 // Saving a picture whose pixels find no room says so, in place of a bad argument, and leaves no
@@ -281,34 +281,16 @@ TEST(JpegStorage, SavingWithNoRoomForThePixelsSaysSoAndMakesNoFile) {
     const std::string path = dir / "zembrola.com";
     const auto jpeg = make_jpeg(false, 2048, 2048);
     const auto picture = tk::Picture::from_jpeg(jpeg);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (!leave_room_for_8_mb()) {
-            ::_exit(2);
-        }
-        std::error_code decoded;
-        if (picture.bmp_pixels(&decoded) || decoded != tk::PictureError::no_memory) {
-            ::_exit(3);
-        }
-        const std::error_code saved = tk::SavePicture(picture, path);
-        ::_exit(saved == tk::PictureError::no_memory ? 0 : 4);
-    }
-    int raw = 0;
-    ASSERT_EQ(::waitpid(child, &raw, 0), child);
-    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
-    switch (WEXITSTATUS(raw)) {
-        case 0:
-            break;
-        case 2:
-            FAIL() << "no address-space limit could be set";
-        case 3:
-            FAIL() << "decoding under the limit did not fail for want of memory";
-        case 4:
-            FAIL() << "saving under the limit did not fail for want of memory";
-        default:
-            FAIL() << "status " << WEXITSTATUS(raw);
-    }
+    expect_without_room(
+        [&] {
+            std::error_code decoded;
+            if (picture.bmp_pixels(&decoded) || decoded != tk::PictureError::no_memory) {
+                return 1;
+            }
+            return tk::SavePicture(picture, path) == tk::PictureError::no_memory ? 0 : 2;
+        },
+        {"decoding under the limit did not fail for want of memory",
+         "saving under the limit did not fail for want of memory"});
     EXPECT_NE(::access(path.c_str(), F_OK), 0) << "a file was made";
 }
 
