@@ -285,7 +285,7 @@ PrivateFolder::~PrivateFolder() {
     if (made_) {
         ::rmdir(path_.c_str());  // only when the steps left it empty
     }
-    if (made_now.owner.load() == this) {
+    if (tracked()) {
         made_now.root.store(-1);
         made_now.owner.store(nullptr);
     }
