@@ -65,6 +65,13 @@ void PrintTo(const SignalCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+const auto kCloseSignals =
+    ::testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"HangUp", SIGHUP},
+                      SignalCase{"Interrupt", SIGINT});
+
+// A table row's name for the test's name.
+const auto case_name = [](const auto& info) { return std::string(info.param.name); };
+
 class LargeScreen : public ::testing::TestWithParam<SignalCase> {};
 
 // At 3840 x 2160 a tour frame takes longer than the tour timer's interval, so the loop always
@@ -80,11 +87,7 @@ TEST_P(LargeScreen, ACloseSignalWhileTouringEndsTheViewerThroughItsLoop) {
     expect_end_through_the_loop(viewer, GetParam().signal, folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, LargeScreen,
-                         ::testing::Values(SignalCase{"Terminate", SIGTERM},
-                                           SignalCase{"HangUp", SIGHUP},
-                                           SignalCase{"Interrupt", SIGINT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, LargeScreen, kCloseSignals, case_name);
 
 struct ClosedCase {
     const char* name;
@@ -118,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedDescriptors,
                          ::testing::Values(ClosedCase{"Stderr", "exec 2>&-; exec \"$0\" /S"},
                                            ClosedCase{"AllThree",
                                                       "exec 0<&- 1>&- 2>&-; exec \"$0\" /S"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 // Whether the process's main thread waits in poll() with no time limit, as Xlib waits for a
 // reply; the viewer's own loop always polls with the time to its next tick.
@@ -154,11 +157,7 @@ TEST_P(BlockedByTheLauncher, ACloseSignalStillEndsTheViewerThroughItsLoop) {
     expect_end_through_the_loop(viewer, GetParam().signal, folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, BlockedByTheLauncher,
-                         ::testing::Values(SignalCase{"Terminate", SIGTERM},
-                                           SignalCase{"HangUp", SIGHUP},
-                                           SignalCase{"Interrupt", SIGINT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, BlockedByTheLauncher, kCloseSignals, case_name);
 
 // Stops the server until this goes.
 struct Stopped {
@@ -202,7 +201,7 @@ TEST_P(HeldViewer, AViewerWaitingOnAStoppedServerEndsAtTheDeadline) {
 INSTANTIATE_TEST_SUITE_P(Launch, HeldViewer,
                          ::testing::Values(LaunchCase{"Directly", ""},
                                            LaunchCase{"AlarmBlocked", std::to_string(SIGALRM)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         case_name);
 
 // Started against a server that does not answer, the viewer waits inside Xlib for the
 // connection, before its loop exists: a close signal then ended it by the default action.
