@@ -37,10 +37,11 @@ DWORD PwdChangePasswordA(const char* provider, HWND owner, DWORD /*reserved1*/,
     if (asks_old) {
         fields.push_back(old_field);
     }
-    int first_new = static_cast<int>(fields.size());
     fields.push_back({"Yeni parola:", &new_password});
     fields.push_back({"Yeni parola (tekrar):", &repeated});
 
+    // The first of the two new-password fields.
+    const auto first_new = [&] { return asks_old ? 1 : 0; };
     bool changed = false;
     // A password file that cannot be read, a wrong old password or two different new ones change
     // nothing and leave the dialog open.
@@ -56,11 +57,8 @@ DWORD PwdChangePasswordA(const char* provider, HWND owner, DWORD /*reserved1*/,
         const bool has_old = now == tk::password::Stored::hash;
         if (has_old && !asks_old) {
             asks_old = true;
-            first_new = 1;
-            std::vector<Field> with_old{old_field};
-            with_old.insert(with_old.end(), fields.begin(), fields.end());
-            return {false, "Bu arada bir parola belirlendi; önce eski parolayı girin.", 0,
-                    with_old};
+            fields.insert(fields.begin(), old_field);
+            return {false, "Bu arada bir parola belirlendi; önce eski parolayı girin.", 0, fields};
         }
         if (has_old && !tk::password::check_password(path, old_password.view())) {
             old_password.clear();
@@ -69,7 +67,7 @@ DWORD PwdChangePasswordA(const char* provider, HWND owner, DWORD /*reserved1*/,
         if (!new_password.same_as(repeated)) {
             new_password.clear();
             repeated.clear();
-            return {false, "Yeni parolalar aynı değil.", first_new};
+            return {false, "Yeni parolalar aynı değil.", first_new()};
         }
         // A confirmed change is written to the end, rename and folder sync, before a close
         // signal's deadline may end the program.
@@ -79,7 +77,7 @@ DWORD PwdChangePasswordA(const char* provider, HWND owner, DWORD /*reserved1*/,
             err = tk::password::set_password(path, new_password.view());
         }
         if (err) {
-            return {false, "Parola kaydedilemedi.", first_new};
+            return {false, "Parola kaydedilemedi.", first_new()};
         }
         changed = true;
         return {true, {}, 0};

@@ -28,7 +28,8 @@ struct Verdict {
 
 // Shows the dialog (transient for owner when owner is a window) and runs the loop until it
 // closes. Returns true when accept() closed it, false on Cancel, Esc or a close request, and
-// false at once when there is no display.
+// false at once when there is no display. The fields are copied as it opens; later ones come
+// with a verdict.
 bool run_dialog(HWND owner, const std::string& title, std::span<const Field> fields,
                 const std::function<Verdict()>& accept);
 
